@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the plug-ins in Release, installs them for this user and renders a demo
+# through the installed VST3 with the headless host.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+tools/install-deps.sh
+
+export CCACHE_BASEDIR="$root"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVU_BUILD_TESTS=OFF
+cmake --build build/release --parallel "$(nproc)"
+
+artefacts="build/release/TavuDuve_artefacts/Release"
+vst3_dir="$HOME/.vst3"
+lv2_dir="$HOME/.lv2"
+mkdir -p "$vst3_dir" "$lv2_dir"
+rm -rf "$vst3_dir/TAVU DUVE.vst3" "$lv2_dir/TAVU DUVE.lv2"
+cp -R "$artefacts/VST3/TAVU DUVE.vst3" "$vst3_dir/"
+cp -R "$artefacts/LV2/TAVU DUVE.lv2" "$lv2_dir/"
+echo "Installed: $vst3_dir/TAVU DUVE.vst3 and $lv2_dir/TAVU DUVE.lv2"
+
+if [ -x build/release/tools/tavu_headless_host ]; then
+    mkdir -p out
+    build/release/tools/tavu_headless_host --plugin "$vst3_dir/TAVU DUVE.vst3" --demo --seconds 8 --out out/demo.wav
+    echo "Demo rendered through the installed VST3: out/demo.wav"
+fi
+
+echo "Start the Standalone application with: \"$root/$artefacts/Standalone/TAVU DUVE\""
