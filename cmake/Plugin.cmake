@@ -3,7 +3,7 @@
 # JUCE modules. The format targets (TavuDuve_VST3, ...), the tests and the tools
 # all link that one library.
 
-set(TAVU_LV2_URI "urn:tavu:duve")
+set(TAVU_LV2_URI "https://tavu.invalid/plugins/duve")
 
 if(APPLE)
     set(TAVU_FORMATS AU VST3)
