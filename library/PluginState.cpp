@@ -92,6 +92,22 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     tree.setProperty ("importReport", englishReport (tree.getProperty ("importReport").toString()), nullptr);
 
     midiCC.restore (tree);
+
+    // A parameter that the bytes do not mention keeps its current value: give it a
+    // child holding that value, which JUCE's parameter tree would otherwise set to
+    // the default when it adds the missing child itself.
+    for (auto* base : getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (base);
+        if (parameter != nullptr && ! hasChildWithId (tree, parameter->paramID))
+        {
+            juce::ValueTree child ("PARAM");
+            child.setProperty ("id", parameter->paramID, nullptr);
+            child.setProperty ("value", parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+            tree.appendChild (child, nullptr);
+        }
+    }
+
     apvts.replaceState (tree);
     restoreBrowser();
     resetPending.store (true);
