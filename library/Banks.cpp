@@ -17,7 +17,7 @@ juce::String bankReport (const juce::var& program)
 
 bool Processor::openFactory (int index, bool apply)
 {
-    const auto bank = juce::JSON::parse (juce::String::fromUTF8 (FactoryBank::text, FactoryBank::size));
+    const auto bank = library::parseBankText (juce::String::fromUTF8 (FactoryBank::text, FactoryBank::size));
     return openNativeBank (bank, library::factorySource, index, apply);
 }
 

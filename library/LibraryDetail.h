@@ -15,9 +15,20 @@ constexpr int maxWavTextLength = 25165824;
 
 constexpr const char* factorySource = "factory://aldemar-tavu";
 
+// Deepest element or array/object nesting that the library hands to JUCE's recursive
+// XML and JSON parsers; far beyond any state, patch or bank, far below a stack's reach.
+constexpr int maxNestingDepth = 256;
+
 // The XML element of a state blob: magic, 32-bit length, UTF-8 text. Null when the
 // bytes are not one (too short, wrong magic, zero length, text that is not XML).
 std::unique_ptr<juce::XmlElement> xmlFromStateBytes (const void* data, size_t size);
+
+// True when the XML text nests its elements no deeper than maxNestingDepth.
+bool xmlNestingWithinLimit (const char* text, size_t size);
+
+// JSON::parse of a bank text, or void when its arrays and objects nest deeper than
+// maxNestingDepth (such text reads as text that does not parse).
+juce::var parseBankText (const juce::String& text);
 
 // Decodes JUCE's base-64 form ("<byte count>.<6-bit groups>") into out. False when the
 // text has no "." or announces a byte count that no text of the accepted length can

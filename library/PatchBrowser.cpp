@@ -51,7 +51,7 @@ bool Processor::openSource (const juce::File& source, bool apply)
             return false;
         }
 
-        const auto bank = juce::JSON::parse (source.loadFileAsString());
+        const auto bank = library::parseBankText (source.loadFileAsString());
         const int index = apply ? 0 : library::storedBrowserIndex (*this);
         return openNativeBank (bank, source.getFullPathName(), index, apply);
     }

@@ -308,3 +308,20 @@ TEST (FactoryBank, RestoredFromTheStateSource)
     EXPECT_GE (processor.browserItems.size(), 2u);
     EXPECT_EQ (processor.getProgramName (0), "Init");
 }
+
+TEST (Bank, DeeplyNestedTextIsAnInvalidBankNotACrash)
+{
+    TempFolder temp;
+    const auto nested = "{ \"format\": \"TAVU DUVE Bank\", \"extra\": " + juce::String::repeatedString ("[", 1000000)
+                        + juce::String::repeatedString ("]", 1000000) + ", \"programs\": [ "
+                        + programJson ("A", "") + " ] }";
+    Processor processor;
+    EXPECT_FALSE (processor.openTavuSource (writeText (temp.file ("deep.tavubank"), nested)));
+    EXPECT_EQ (status (processor), "Invalid TAVU bank");
+
+    // Nesting that a bank can reasonably carry in the keys it ignores still opens.
+    const auto modest = "{ \"format\": \"TAVU DUVE Bank\", \"extra\": " + juce::String::repeatedString ("[", 100)
+                        + juce::String::repeatedString ("]", 100) + ", \"programs\": [ " + programJson ("A", "")
+                        + " ] }";
+    EXPECT_TRUE (processor.openTavuSource (writeText (temp.file ("modest.tavubank"), modest)));
+}

@@ -405,3 +405,27 @@ TEST (PatchFolder, RestoreListsWithoutApplyingAndClampsThePosition)
         EXPECT_EQ (processor.getProgramName (0), "Init");
     }
 }
+
+TEST (IndividualPatch, DeeplyNestedXmlIsNotAPatchNorACrash)
+{
+    TempFolder temp;
+    const int depth = 1000000;
+    const auto xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <RIZURIRE>" + juce::String::repeatedString ("<a>", depth)
+                     + juce::String::repeatedString ("</a>", depth) + "<PARAM id=\"cutoff\" value=\"500\"/></RIZURIRE>";
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) xml.getNumBytesAsUTF8());
+    out << xml;
+    out.writeByte (0);
+    out.flush();
+
+    const auto file = temp.file ("deep.tavupatch");
+    file.replaceWithData (block.getData(), block.getSize());
+    EXPECT_FALSE (Processor::readSoloState (file).isValid());
+
+    Processor processor;
+    set (processor, "cutoff", 900.0f);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_NEAR (value (processor, "cutoff"), 900.0f, 0.01f);
+}
