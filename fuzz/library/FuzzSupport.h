@@ -4,9 +4,13 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <unistd.h>
+
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 // One JUCE set-up and one processor for the whole fuzzing run. Paths named by an
 // input resolve inside a private, empty folder, and HOME points there too, so a

@@ -429,3 +429,16 @@ TEST (IndividualPatch, DeeplyNestedXmlIsNotAPatchNorACrash)
     processor.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_NEAR (value (processor, "cutoff"), 900.0f, 0.01f);
 }
+
+TEST (IndividualPatch, MalformedUtf8IsNotAPatch)
+{
+    TempFolder temp;
+    auto block = stateBytes (patchTree ({ { "cutoff", "500" } }));
+    // Overwrite the first character of the value with a lead byte and no continuation.
+    auto* bytes = static_cast<char*> (block.getData());
+    const auto at = juce::String (bytes + 8).indexOf ("\"500\"") + 8 + 1;
+    bytes[at] = (char) 0xe2;
+    const auto file = temp.file ("bad.tavupatch");
+    file.replaceWithData (block.getData(), block.getSize());
+    EXPECT_FALSE (Processor::readSoloState (file).isValid());
+}

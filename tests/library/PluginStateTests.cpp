@@ -159,6 +159,26 @@ const RejectedBlob rejectedBlobs[] = {
           block.append ("not <xml at all", 15);
           return block;
       } },
+    { "MalformedUtf8",
+      [] {
+          // A lead byte that promises more bytes than the text holds, right before the end.
+          const char text[] = "<?xml version=\"1.0\"?> <RIZURIRE importedName=\"x\xf0";
+          juce::MemoryBlock block;
+          juce::MemoryOutputStream out (block, false);
+          out.writeInt (0x21324356);
+          out.writeInt ((int) sizeof (text) - 1);
+          out.write (text, sizeof (text) - 1);
+          out.flush();
+          return block;
+      } },
+    { "InvalidUtf8InAttribute",
+      [] {
+          auto block = validBlob();
+          auto* bytes = static_cast<char*> (block.getData());
+          const auto at = juce::String (bytes + 8).indexOf ("RIZURIRE") + 8 + 2;
+          bytes[at] = (char) 0xff;
+          return block;
+      } },
     { "OtherRoot",
       [] {
           juce::MemoryBlock block;
