@@ -482,3 +482,64 @@ TEST (Processor, MasterScalesTheOutput)
     EXPECT_EQ (peak (0.0f), 0.0f);
     EXPECT_NEAR (peak (0.35f) * 2.0f, peak (0.7f), 1.0e-6f);
 }
+
+struct LoadCase
+{
+    const char* what;
+    float userengine;
+    float importmode;
+    float loop;
+    float mode;
+    float lfodest;
+};
+
+// The heaviest blocks: sixteen voices with the USER oscillator, both effects and every modulation path.
+TEST (Processor, FullLoadRendersWithoutAllocating)
+{
+    const LoadCase cases[] {
+        { "VPM, poly unison, LFO to pitch", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+        { "WAV wavetable, LFO to width", 1.0f, 0.0f, 0.0f, 0.0f, 1.0f },
+        { "WAV sample looped, LFO to cutoff", 1.0f, 1.0f, 1.0f, 0.0f, 2.0f },
+        { "WAV sample, mono", 1.0f, 1.0f, 0.0f, 1.0f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Rig rig;
+        ASSERT_TRUE (rig.processor->loadBytes (
+            makeWav (2, 44100.0, 16, 44100, [] (int ch, int n) { return std::sin ((float) n * 0.05f * (float) (ch + 1)); }),
+            "load.wav"));
+        rig.set ("userengine", c.userengine);
+        rig.set ("importmode", c.importmode);
+        rig.set ("loop", c.loop);
+        rig.set ("loopstart", 0.2f);
+        rig.set ("loopend", 0.6f);
+        rig.set ("cycle", 2.0f);
+        rig.set ("scan", 0.4f);
+        rig.set ("userlevel", 0.65f);
+        rig.set ("usertype", 7.0f);
+        rig.set ("mode", c.mode);
+        rig.set ("depth", 0.5f);
+        rig.set ("lfodest", c.lfodest);
+        rig.set ("lfoamount", 0.5f);
+        rig.set ("egpitch", 3.0f);
+        rig.set ("glide", 0.1f);
+        rig.set ("chorus", 1.0f);
+        rig.set ("delay", 0.5f);
+        rig.controller (1, 1, 100);
+        for (int n = 0; n < 16; ++n)
+            rig.noteOn (1 + n % 2, 36 + 3 * n, 0.9f);
+
+        juce::AudioBuffer<float> out (2, blockSize * 40);
+        rig.render (blockSize * 40, &out);
+        EXPECT_EQ (rig.activeVoices(), c.mode == 1.0f ? 2 : 16);
+
+        const float peak = out.getMagnitude (0, out.getNumSamples());
+        EXPECT_GT (peak, 0.01f);
+        EXPECT_LT (peak, 8.0f);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < out.getNumSamples(); ++n)
+                ASSERT_TRUE (std::isfinite (out.getSample (ch, n)));
+    }
+}
