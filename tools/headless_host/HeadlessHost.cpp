@@ -12,7 +12,7 @@ namespace
 {
 const char* const usage = R"(usage: tavu_headless_host --plugin BUNDLE.vst3 [options]
 
-  --list-params          print the plug-in's parameters and exit
+  --list-params          print the parameters (after --state and --set) and exit
   --state FILE           restore a state blob saved by --save-state before rendering
   --save-state FILE      save the plug-in's state after rendering
   --set ID=VALUE         set a parameter before rendering (repeatable); ID is the
@@ -292,12 +292,6 @@ int run (const Options& options)
 
     std::cout << "Loaded " << instance->getName() << " (" << types[0]->pluginFormatName << ", " << types[0]->version << ")" << std::endl;
 
-    if (options.listParams)
-    {
-        listParameters (*instance);
-        return 0;
-    }
-
     if (options.stateIn != juce::File())
     {
         juce::MemoryBlock state;
@@ -309,6 +303,12 @@ int run (const Options& options)
     for (const auto& assignment : options.sets)
         if (! applySet (*instance, assignment, error))
             return fail (error);
+
+    if (options.listParams)
+    {
+        listParameters (*instance);
+        return 0;
+    }
 
     Sequence sequence;
     if (options.demo)
