@@ -61,8 +61,7 @@ void writeSoundParameters (Processor& processor, ValueFor&& valueFor)
             continue;
 
         float value = 0.0f;
-        const float normalised = valueFor (parameter->paramID, value) ? parameter->convertTo0to1 (value)
-                                                                      : parameter->getDefaultValue();
+        const float normalised = valueFor (parameter->paramID, value) ? parameter->convertTo0to1 (value) : parameter->getDefaultValue();
         parameter->beginChangeGesture();
         parameter->setValueNotifyingHost (normalised);
         parameter->endChangeGesture();
@@ -74,9 +73,6 @@ void announceSoundChange (Processor& processor);
 
 // The last step of every successful browser open: the new list, its position and
 // the three browser keys of the state.
-void commitBrowser (Processor& processor,
-                    std::vector<Processor::BrowserItem> items,
-                    int index,
-                    const juce::String& kind,
+void commitBrowser (Processor& processor, std::vector<Processor::BrowserItem> items, int index, const juce::String& kind,
                     const juce::String& source);
 } // namespace library

@@ -2,10 +2,9 @@
 
 #include "engine/Processor.h"
 
-#include <juce_events/juce_events.h>
-
 #include <cstdint>
 #include <cstdlib>
+#include <juce_events/juce_events.h>
 #include <memory>
 #include <unistd.h>
 
@@ -21,8 +20,7 @@ struct Environment
 {
     Environment()
     {
-        const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getNonexistentChildFile ("tavu_fuzz_home", "", false);
+        const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tavu_fuzz_home", "", false);
         home.createDirectory();
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         if (chdir (home.getFullPathName().toRawUTF8()) != 0)
