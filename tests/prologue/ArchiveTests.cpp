@@ -233,7 +233,13 @@ TEST (PrologueArchive, MetadataDocumentRules)
                                                + programEntryName (0) + "</ProgramBinary></ProgramData></Data>", 0, false, 1 },
         { "program binary name with white space", "<Data><Product>prologue</Product><Contents NumProgramData=\"1\"><ProgramData><ProgramBinary>\n  "
                                                       + programEntryName (0) + "\n</ProgramBinary></ProgramData></Contents></Data>", 0, true, 1 },
+        { "nested 50 levels beside the programs", contents (" NumProgramData=\"1\"", 1).replace ("<ProgramData>", juce::String::repeatedString ("<x>", 50) + juce::String::repeatedString ("</x>", 50) + "<ProgramData>"),
+          0, true, 1 },
         { "deeply nested", juce::String::repeatedString ("<a>", 300000), 0, false, 0 },
+        { "markup entity nested deeply", "<Data><Product>prologue</Product><Contents NumProgramData=\"1\">&" + juce::String::repeatedString ("<a>", 100000) + ";", 0, false, 0 },
+        { "hex reference at the end", "<Data><Product>prologue</Product><Contents NumProgramData=\"1\">&#x", 0, false, 0 },
+        { "hex reference at the end of an attribute", "<Data><Product>prologue</Product><Contents NumProgramData=\"&#x", 0, false, 0 },
+        { "doctype", "<!DOCTYPE Data>" + metadata (1, 1).fromFirstOccurrenceOf ("?>", false, false), 0, false, 0 },
         { "deeply nested inside contents", "<Data><Product>prologue</Product><Contents NumProgramData=\"1\">"
                                                + juce::String::repeatedString ("<a x='/>'>", 100000), 0, false, 0 },
     };
@@ -248,6 +254,37 @@ TEST (PrologueArchive, MetadataDocumentRules)
             EXPECT_EQ (readError (file, c.programIndex), prologueError);
         EXPECT_EQ (ProloguePatch::countPrograms (file), c.count);
     }
+}
+
+TEST (PrologueArchive, MetadataThatIsNotUtf8IsRefused)
+{
+    const TempFolder temp;
+    const std::string xml = metadata (1, 1).toStdString();
+
+    const std::string valid = xml.substr (0, xml.find ("<Contents")) + "<!-- caf\xc3\xa9 -->" + xml.substr (xml.find ("<Contents"));
+    const auto withBytes = [&temp] (const std::string& bytes, const char* name)
+    {
+        return temp.write (name, rawZip ({ { "FileInformation.xml", juce::MemoryBlock (bytes.data(), bytes.size()) },
+                                           { programEntryName (0), initRecord() } }));
+    };
+
+    const auto accented = withBytes (valid, "accented.prlgprog");
+    EXPECT_EQ (readName (accented), "Init Program");
+    EXPECT_EQ (ProloguePatch::countPrograms (accented), 1);
+
+    for (const char* bad : { "\xff", "\xf0", "\xc3(" })
+    {
+        const std::string broken = xml.substr (0, xml.find ("<Contents")) + "<!-- " + bad + " -->" + xml.substr (xml.find ("<Contents"));
+        const auto file = withBytes (broken, "broken.prlgprog");
+        EXPECT_EQ (readError (file), prologueError);
+        // Counting reads the text as JUCE reads a whole stream: invalid UTF-8 as Windows-1252.
+        EXPECT_EQ (ProloguePatch::countPrograms (file), 1);
+    }
+
+    // A lead byte as the very last byte of the metadata.
+    const auto cut = withBytes (xml + "\xf0", "cut.prlgprog");
+    EXPECT_EQ (readError (cut), prologueError);
+    EXPECT_EQ (ProloguePatch::countPrograms (cut), 1);
 }
 
 TEST (PrologueArchive, ProgramEntryRules)

@@ -143,6 +143,14 @@ TEST (PrologueDecoder, NameTakesUpToTwelveBytes)
 
     setName (record, "Pad\0Hidden");
     EXPECT_EQ (decoded (record).name, "Pad");
+
+    // Valid UTF-8 is kept; bytes that form no valid sequence are left out.
+    setName (record, "Caf\xc3\xa9");
+    EXPECT_EQ (decoded (record).name, juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9")));
+    setName (record, "\xf0" "ab\xc3");
+    EXPECT_EQ (decoded (record).name, "ab");
+    setName (record, "\xff\xfe");
+    EXPECT_EQ (decoded (record).name, "Prologue");
 }
 
 namespace
