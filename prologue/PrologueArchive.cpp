@@ -1,8 +1,8 @@
 #include "prologue/ProloguePatch.h"
 #include "prologue/XmlSafety.h"
 
-#if ! JUCE_WINDOWS
- #include <sys/stat.h>
+#if !JUCE_WINDOWS
+#include <sys/stat.h>
 #endif
 
 #include <memory>
@@ -20,12 +20,12 @@ const char* const metadataName = "FileInformation.xml";
 // Only a regular file may be opened: a device or a named pipe could block the caller.
 bool isReadableArchiveFile (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maximumFileSize)
+    if (!file.existsAsFile() || file.getSize() > maximumFileSize)
         return false;
 
-#if ! JUCE_WINDOWS
+#if !JUCE_WINDOWS
     struct stat info;
-    if (stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+    if (stat (file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG (info.st_mode))
         return false;
 #endif
 
@@ -79,7 +79,7 @@ const juce::XmlElement* prologueContents (const juce::XmlElement* root)
 
 std::unique_ptr<juce::XmlElement> parseMetadata (const juce::String& text)
 {
-    if (! XmlSafety::canParse (text))
+    if (!XmlSafety::canParse (text))
         return {};
 
     return juce::parseXML (text);
@@ -88,7 +88,7 @@ std::unique_ptr<juce::XmlElement> parseMetadata (const juce::String& text)
 
 bool ProloguePatch::read (const juce::File& file, int timbre, ProloguePatch& out, juce::String& error, int programIndex)
 {
-    if (! isReadableArchiveFile (file))
+    if (!isReadableArchiveFile (file))
     {
         error = "File missing or too large (16 MB maximum)";
         return false;
@@ -102,7 +102,7 @@ bool ProloguePatch::read (const juce::File& file, int timbre, ProloguePatch& out
     }
 
     juce::MemoryBlock metadata;
-    if (! readEntry (zip, metadataName, maximumMetadataSize, metadata))
+    if (!readEntry (zip, metadataName, maximumMetadataSize, metadata))
     {
         error = "Korg metadata is missing";
         return false;
@@ -134,7 +134,7 @@ bool ProloguePatch::read (const juce::File& file, int timbre, ProloguePatch& out
     }
 
     juce::MemoryBlock record;
-    if (! readEntry (zip, binary->getAllSubText().trim(), programRecordSize, record))
+    if (!readEntry (zip, binary->getAllSubText().trim(), programRecordSize, record))
     {
         error = "Invalid program data";
         return false;
@@ -145,7 +145,7 @@ bool ProloguePatch::read (const juce::File& file, int timbre, ProloguePatch& out
 
 int ProloguePatch::countPrograms (const juce::File& file)
 {
-    if (! isReadableArchiveFile (file))
+    if (!isReadableArchiveFile (file))
         return 0;
 
     juce::ZipFile zip (file);

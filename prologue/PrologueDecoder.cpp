@@ -10,11 +10,11 @@ constexpr int mainTimbreBase = 80;
 constexpr int subTimbreBase = 206;
 
 // High bytes of the program-wide 10-bit words at 42, 44, 63 and 65.
-constexpr int globalWordHighBytes[] = { 43, 45, 64, 66 };
+constexpr int globalWordHighBytes[] = {43, 45, 64, 66};
 
 // Offsets, within a timbre block, of every 10-bit word the record must keep in range.
-constexpr int timbreWordOffsets[] = { 4,  12, 14, 17, 21, 23, 26, 34, 38, 40, 42, 44, 46,  48,
-                                      54, 56, 58, 60, 62, 64, 66, 68, 72, 74, 107, 109, 111, 113 };
+constexpr int timbreWordOffsets[] = {4,  12, 14, 17, 21, 23, 26, 34, 38, 40, 42,  44,  46,  48,
+                                     54, 56, 58, 60, 62, 64, 66, 68, 72, 74, 107, 109, 111, 113};
 
 // Selector bytes (offset within the timbre block, largest valid value), checked in this order.
 struct Selector
@@ -24,13 +24,13 @@ struct Selector
 };
 
 constexpr Selector selectors[] = {
-    { 10, 2 }, // VCO 1 wave
-    { 19, 2 }, // VCO 2 wave
-    { 11, 3 }, // VCO 1 octave
-    { 20, 3 }, // VCO 2 octave
-    { 29, 2 }, // USER source
-    { 30, 3 }, // USER octave
-    { 6, 3 },  // voice mode
+    {10, 2}, // VCO 1 wave
+    {19, 2}, // VCO 2 wave
+    {11, 3}, // VCO 1 octave
+    {20, 3}, // VCO 2 octave
+    {29, 2}, // USER source
+    {30, 3}, // USER octave
+    {6, 3},  // voice mode
 };
 
 // Read-only view of a record that is known to hold 336 bytes.
@@ -79,7 +79,8 @@ juce::String programName (const Record& record)
     return valid.toUTF8();
 }
 
-const char* const mappedLine = "Mapped: waveforms, octaves, pitch, mixer, filter, two ADSRs, LFO, Poly/Mono, portamento and supported effects.";
+const char* const mappedLine =
+    "Mapped: waveforms, octaves, pitch, mixer, filter, two ADSRs, LFO, Poly/Mono, portamento and supported effects.";
 } // namespace
 
 bool ProloguePatch::decode (const juce::MemoryBlock& data, int timbre, ProloguePatch& out, juce::String& error)
@@ -90,7 +91,7 @@ bool ProloguePatch::decode (const juce::MemoryBlock& data, int timbre, PrologueP
         return false;
     }
 
-    const Record record { static_cast<const juce::uint8*> (data.getData()) };
+    const Record record{static_cast<const juce::uint8*> (data.getData())};
     const int t = timbre == 0 ? mainTimbreBase : subTimbreBase;
 
     if (std::memcmp (record.bytes, "PROG", 4) != 0 || std::memcmp (record.bytes + 332, "PRED", 4) != 0)

@@ -112,7 +112,7 @@ private:
     {
         ++input;
 
-        for (const char* builtIn : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+        for (const char* builtIn : {"amp;", "quot;", "apos;", "lt;", "gt;"})
         {
             const int length = (int) std::strlen (builtIn);
             if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (builtIn), length) == 0)
@@ -185,7 +185,7 @@ private:
     {
         const auto quote = readNextChar();
 
-        while (! outOfData && safe)
+        while (!outOfData && safe)
         {
             const auto c = readNextChar();
             if (c == quote)
@@ -224,7 +224,7 @@ private:
     bool readNextElement (bool alsoParseSubElements)
     {
         skipNextWhiteSpace();
-        if (outOfData || ! safe)
+        if (outOfData || !safe)
             return false;
 
         if (*input != '<')
@@ -244,7 +244,7 @@ private:
         for (;;)
         {
             skipNextWhiteSpace();
-            if (! safe)
+            if (!safe)
                 return false;
 
             const auto c = *input;
@@ -306,7 +306,7 @@ private:
     {
         for (;;)
         {
-            if (! safe)
+            if (!safe)
                 return;
 
             const auto preWhitespaceInput = input;
@@ -346,7 +346,7 @@ private:
                         ++input;
                     }
                 }
-                else if (! readNextElement (true))
+                else if (!readNextElement (true))
                 {
                     break;
                 }
@@ -354,7 +354,7 @@ private:
             else
             {
                 input = preWhitespaceInput;
-                if (! readCharacterBlock())
+                if (!readCharacterBlock())
                     return;
             }
         }
@@ -365,7 +365,7 @@ private:
     {
         for (;;)
         {
-            if (! safe)
+            if (!safe)
                 return false;
 
             const auto c = *input;
@@ -443,7 +443,7 @@ bool XmlSafety::canParse (const juce::String& text, int maximumDepth)
     // JUCE steps over invalid UTF-8 without looking for the end of the text, so only
     // well-formed text is walked (and parsed).
     const auto* raw = text.toRawUTF8();
-    if (! juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw)))
+    if (!juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw)))
         return false;
 
     return XmlWalk (text, maximumDepth).parseDocument();

@@ -3,7 +3,6 @@
 #include "prologue/ProloguePatch.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 using namespace PrologueFixtures;
@@ -92,8 +91,8 @@ TEST_F (ImportFixture, FailedImportChangesNothing)
     setByte (unsignedRecord, 0, 0);
 
     const std::pair<juce::File, const char*> failures[] = {
-        { temp.folder.getChildFile ("missing.prlgprog"), "File missing or too large (16 MB maximum)" },
-        { temp.program ("unsigned.prlgprog", unsignedRecord), "Invalid Prologue program signature" },
+        {temp.folder.getChildFile ("missing.prlgprog"), "File missing or too large (16 MB maximum)"},
+        {temp.program ("unsigned.prlgprog", unsignedRecord), "Invalid Prologue program signature"},
     };
 
     ASSERT_EQ (activeVoices (processor), 2);
@@ -199,7 +198,7 @@ TEST_F (ImportFixture, LibraryProgramsAndVpmSources)
     setByte (vpm, mainBase + 32, 10);
     setWord (vpm, mainBase + 107, 0);
 
-    const auto library = temp.library ("Bank.prlglib", { initRecord ("First"), vpm });
+    const auto library = temp.library ("Bank.prlglib", {initRecord ("First"), vpm});
     ASSERT_TRUE (processor.importPrologue (library, 0, 1));
 
     EXPECT_EQ (processor.apvts.state.getProperty ("importedName").toString(), "Prologue");
@@ -217,40 +216,50 @@ TEST (PrologueReport, ImportReportBeforeAnyImport)
     Processor processor;
     EXPECT_EQ (processor.importReport(), "No Prologue program has been imported.");
 
-    processor.apvts.state.setProperty ("importReport", "Pad\n\nRepris : formes, octaves, pitch, mixer, filtre, deux ADSR, LFO, Poly/Mono, portamento et effets compatibles.", nullptr);
-    EXPECT_EQ (processor.importReport(), "Pad\n\nMapped: waveforms, octaves, pitch, mixer, filter, two ADSRs, LFO, Poly/Mono, portamento and supported effects.");
+    processor.apvts.state.setProperty (
+        "importReport",
+        "Pad\n\nRepris : formes, octaves, pitch, mixer, filtre, deux ADSR, LFO, Poly/Mono, portamento et effets compatibles.", nullptr);
+    EXPECT_EQ (processor.importReport(),
+               "Pad\n\nMapped: waveforms, octaves, pitch, mixer, filter, two ADSRs, LFO, Poly/Mono, portamento and supported effects.");
 }
 
 TEST (PrologueReport, EveryFrenchPhraseBecomesEnglish)
 {
     const std::pair<const char*, const char*> phrases[] = {
-        { "Unison/Chord remplace par Poly.", "Unison/Chord replaced with Poly." },
-        { "Shape du VCO ", "VCO " },
-        { " non pulse non reproduit.", " non-pulse Shape is not reproduced." },
-        { "Pitch EG applique a toutes les sources ; cible d'origine non conservee.", "Pitch EG affects all sources; the original target is not preserved." },
-        { "LFO rapide limite a 20 Hz.", "Fast LFO limited to 20 Hz." },
-        { "LFO BPM traduit en vitesse libre approximative.", "Tempo-synced LFO converted to an approximate free-running rate." },
-        { "Type VPM remplace par un algorithme TAVU approchant.", "VPM type replaced with an approximate TAVU algorithm." },
-        { "Moteur VPM et parametres avances approches.", "VPM engine and advanced parameters are approximations." },
-        { "Source Noise non reprise : niveau USER mis a zero.", "Noise source is not supported: USER level set to zero." },
-        { "Oscillateur utilisateur Korg absent : niveau USER mis a zero.", "Korg user oscillator is unavailable: USER level set to zero." },
-        { "Ensemble traduit vers le symphonique TAVU.", "Ensemble mapped to the TAVU symphonic effect." },
-        { "Chorus/Ensemble traduits vers le symphonique ; vitesse et sous-type non repris.", "Chorus/Ensemble mapped to the symphonic effect; original rate and subtype are not preserved." },
-        { "Effet de modulation non pris en charge, desactive.", "Unsupported modulation effect disabled." },
-        { "Delay ping-pong TAVU : temps approche, feedback fixe a 0,3, sous-type/BPM non repris.", "TAVU ping-pong delay: approximate time, feedback set to 0.3; original subtype and tempo sync are not preserved." },
-        { "Reverberation non reprise (aucune reverb dans TAVU DUVE).", "Reverb is not supported (TAVU DUVE has no reverb)." },
-        { "Synchronisation/Ring des VCO non reprise.", "VCO sync/ring modulation is not supported." },
-        { "Cross modulation non reprise.", "Cross modulation is not supported." },
-        { "Drive du filtre non repris.", "Filter drive is not supported." },
-        { "Low Cut non repris.", "Low Cut is not supported." },
-        { "Routage USER post-filtre non repris.", "Post-filter USER routing is not supported." },
-        { "Arpegiateur non repris.", "Arpeggiator is not supported." },
-        { "Un seul timbre importe : couches, splits et balance Main/Sub non reproduits.", "One timbre imported: layers, splits and Main/Sub balance are not reproduced." },
-        { "Courbes de cutoff, enveloppes, LFO et niveaux approximatives ; ajuster a l'oreille.", "Cutoff, envelope, LFO and level curves are approximate; adjust by ear." },
-        { "Niveau global, sensibilites, assignations, accordages speciaux et reglages avances non repris.", "Program level, sensitivities, assignments, special tuning and advanced settings are not preserved." },
-        { "Repris : formes, octaves, pitch, mixer, filtre, deux ADSR, LFO, Poly/Mono, portamento et effets compatibles.", "Mapped: waveforms, octaves, pitch, mixer, filter, two ADSRs, LFO, Poly/Mono, portamento and supported effects." },
-        { "Ecarts :", "Differences:" },
-        { "Repris :", "Mapped:" },
+        {"Unison/Chord remplace par Poly.", "Unison/Chord replaced with Poly."},
+        {"Shape du VCO ", "VCO "},
+        {" non pulse non reproduit.", " non-pulse Shape is not reproduced."},
+        {"Pitch EG applique a toutes les sources ; cible d'origine non conservee.",
+         "Pitch EG affects all sources; the original target is not preserved."},
+        {"LFO rapide limite a 20 Hz.", "Fast LFO limited to 20 Hz."},
+        {"LFO BPM traduit en vitesse libre approximative.", "Tempo-synced LFO converted to an approximate free-running rate."},
+        {"Type VPM remplace par un algorithme TAVU approchant.", "VPM type replaced with an approximate TAVU algorithm."},
+        {"Moteur VPM et parametres avances approches.", "VPM engine and advanced parameters are approximations."},
+        {"Source Noise non reprise : niveau USER mis a zero.", "Noise source is not supported: USER level set to zero."},
+        {"Oscillateur utilisateur Korg absent : niveau USER mis a zero.", "Korg user oscillator is unavailable: USER level set to zero."},
+        {"Ensemble traduit vers le symphonique TAVU.", "Ensemble mapped to the TAVU symphonic effect."},
+        {"Chorus/Ensemble traduits vers le symphonique ; vitesse et sous-type non repris.",
+         "Chorus/Ensemble mapped to the symphonic effect; original rate and subtype are not preserved."},
+        {"Effet de modulation non pris en charge, desactive.", "Unsupported modulation effect disabled."},
+        {"Delay ping-pong TAVU : temps approche, feedback fixe a 0,3, sous-type/BPM non repris.",
+         "TAVU ping-pong delay: approximate time, feedback set to 0.3; original subtype and tempo sync are not preserved."},
+        {"Reverberation non reprise (aucune reverb dans TAVU DUVE).", "Reverb is not supported (TAVU DUVE has no reverb)."},
+        {"Synchronisation/Ring des VCO non reprise.", "VCO sync/ring modulation is not supported."},
+        {"Cross modulation non reprise.", "Cross modulation is not supported."},
+        {"Drive du filtre non repris.", "Filter drive is not supported."},
+        {"Low Cut non repris.", "Low Cut is not supported."},
+        {"Routage USER post-filtre non repris.", "Post-filter USER routing is not supported."},
+        {"Arpegiateur non repris.", "Arpeggiator is not supported."},
+        {"Un seul timbre importe : couches, splits et balance Main/Sub non reproduits.",
+         "One timbre imported: layers, splits and Main/Sub balance are not reproduced."},
+        {"Courbes de cutoff, enveloppes, LFO et niveaux approximatives ; ajuster a l'oreille.",
+         "Cutoff, envelope, LFO and level curves are approximate; adjust by ear."},
+        {"Niveau global, sensibilites, assignations, accordages speciaux et reglages avances non repris.",
+         "Program level, sensitivities, assignments, special tuning and advanced settings are not preserved."},
+        {"Repris : formes, octaves, pitch, mixer, filtre, deux ADSR, LFO, Poly/Mono, portamento et effets compatibles.",
+         "Mapped: waveforms, octaves, pitch, mixer, filter, two ADSRs, LFO, Poly/Mono, portamento and supported effects."},
+        {"Ecarts :", "Differences:"},
+        {"Repris :", "Mapped:"},
     };
 
     for (const auto& [french, english] : phrases)
@@ -260,16 +269,20 @@ TEST (PrologueReport, EveryFrenchPhraseBecomesEnglish)
 TEST (PrologueReport, FrenchReportKeepsItsLayout)
 {
     const auto dash = juce::String (juce::CharPointer_UTF8 (" \xe2\x80\x94 "));
-    const juce::String french = "Pad" + dash + "Main\n\n"
-                                "Repris : formes, octaves, pitch, mixer, filtre, deux ADSR, LFO, Poly/Mono, portamento et effets compatibles.\n\n"
-                                "Ecarts :\n"
-                                "- Shape du VCO 2 non pulse non reproduit.\n"
-                                "- Arpegiateur non repris.";
-    const juce::String english = "Pad" + dash + "Main\n\n"
-                                 "Mapped: waveforms, octaves, pitch, mixer, filter, two ADSRs, LFO, Poly/Mono, portamento and supported effects.\n\n"
-                                 "Differences:\n"
-                                 "- VCO 2 non-pulse Shape is not reproduced.\n"
-                                 "- Arpeggiator is not supported.";
+    const juce::String french =
+        "Pad" + dash +
+        "Main\n\n"
+        "Repris : formes, octaves, pitch, mixer, filtre, deux ADSR, LFO, Poly/Mono, portamento et effets compatibles.\n\n"
+        "Ecarts :\n"
+        "- Shape du VCO 2 non pulse non reproduit.\n"
+        "- Arpegiateur non repris.";
+    const juce::String english =
+        "Pad" + dash +
+        "Main\n\n"
+        "Mapped: waveforms, octaves, pitch, mixer, filter, two ADSRs, LFO, Poly/Mono, portamento and supported effects.\n\n"
+        "Differences:\n"
+        "- VCO 2 non-pulse Shape is not reproduced.\n"
+        "- Arpeggiator is not supported.";
     EXPECT_EQ (englishReport (french), english);
 
     // Case matters; English and other texts pass unchanged.

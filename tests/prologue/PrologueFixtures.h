@@ -4,7 +4,6 @@
 // tests of the importer and of everything that browses prologue files. Header-only.
 
 #include <juce_core/juce_core.h>
-
 #include <vector>
 
 namespace PrologueFixtures
@@ -50,14 +49,14 @@ inline juce::MemoryBlock initRecord (const char* name = "Init Program")
     auto record = zeroRecord();
     setName (record, name);
 
-    for (const int t : { mainBase, subBase })
+    for (const int t : {mainBase, subBase})
     {
-        setByte (record, t + 10, 2);  // VCO 1 saw
-        setByte (record, t + 11, 1);  // 8'
+        setByte (record, t + 10, 2);   // VCO 1 saw
+        setByte (record, t + 11, 1);   // 8'
         setWord (record, t + 12, 512); // VCO 1 pitch centred
         setWord (record, t + 17, 512); // pitch EG off
-        setByte (record, t + 19, 2);  // VCO 2 saw
-        setByte (record, t + 20, 1);  // 8'
+        setByte (record, t + 19, 2);   // VCO 2 saw
+        setByte (record, t + 20, 1);   // 8'
         setWord (record, t + 21, 512);
         setByte (record, t + 25, 1); // sync/ring off
         setByte (record, t + 30, 1); // USER 8'
@@ -101,15 +100,15 @@ inline juce::String metadata (int numPrograms, int listedPrograms, const juce::S
 
 inline juce::MemoryBlock textBlock (const juce::String& text)
 {
-    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+    return {text.toRawUTF8(), text.getNumBytesAsUTF8()};
 }
 
 struct Entry
 {
     juce::String name;
     juce::MemoryBlock data;
-    juce::int64 declaredSize = -1; // rawZip only: the uncompressed size the headers claim, -1 for the real one
-    bool deflate = false;          // rawZip only: deflate the data instead of storing it
+    juce::int64 declaredSize = -1;      // rawZip only: the uncompressed size the headers claim, -1 for the real one
+    bool deflate = false;               // rawZip only: deflate the data instead of storing it
     juce::int64 claimedStoredSize = -1; // rawZip only: the compressed size the headers claim, -1 for the real one
 };
 
@@ -117,10 +116,10 @@ struct Entry
 inline std::vector<Entry> archiveEntries (const std::vector<juce::MemoryBlock>& records)
 {
     std::vector<Entry> entries;
-    entries.push_back ({ "FileInformation.xml", textBlock (metadata ((int) records.size(), (int) records.size())) });
+    entries.push_back ({"FileInformation.xml", textBlock (metadata ((int) records.size(), (int) records.size()))});
 
     for (size_t i = 0; i < records.size(); ++i)
-        entries.push_back ({ programEntryName ((int) i), records[i] });
+        entries.push_back ({programEntryName ((int) i), records[i]});
 
     return entries;
 }
@@ -177,7 +176,7 @@ inline juce::MemoryBlock rawZip (const std::vector<Entry>& entries)
             payload = entry.data;
         }
 
-        written.push_back ({ out.getPosition(), payload });
+        written.push_back ({out.getPosition(), payload});
         out.writeInt (0x04034b50);
         out.writeShort (20);
         out.writeShort (0);
@@ -236,7 +235,7 @@ struct TempFolder
     // A single-program file holding record.
     juce::File program (const juce::String& fileName, const juce::MemoryBlock& record) const
     {
-        return write (fileName, deflatedZip (archiveEntries ({ record })));
+        return write (fileName, deflatedZip (archiveEntries ({record})));
     }
 
     // A library holding the records in order.
