@@ -356,6 +356,15 @@ private:
                 input = preWhitespaceInput;
                 if (!readCharacterBlock())
                     return;
+
+                // A processing instruction followed by text: the parser skips the
+                // instruction, finds text, goes back to read it from before the
+                // instruction, stops at its '<' at once, and starts again for ever.
+                if (input == preWhitespaceInput)
+                {
+                    safe = false;
+                    return;
+                }
             }
         }
     }
