@@ -49,7 +49,7 @@ TEST_F (EditorRefresh, TheMidiCCButtonShowsTheReceiveChannel)
 {
     EXPECT_EQ (editor->midiCCButton.getButtonText(), "MIDI CC : 1");
 
-    const std::pair<int, const char*> cases[] = { { 0, "MIDI CC : ALL" }, { 16, "MIDI CC : 16" }, { 7, "MIDI CC : 7" } };
+    const std::pair<int, const char*> cases[] = {{0, "MIDI CC : ALL"}, {16, "MIDI CC : 16"}, {7, "MIDI CC : 7"}};
     for (const auto& [channel, text] : cases)
     {
         processor.midiCC.channel = channel;
@@ -118,10 +118,10 @@ TEST_F (EditorRefresh, ThePositionLabelShowsTheBrowserPosition)
 
 TEST_F (EditorRefresh, FreesRetiredWavData)
 {
-    auto first = makeAsset ("a.wav", { 0.0f, 0.5f });
+    auto first = makeAsset ("a.wav", {0.0f, 0.5f});
     std::weak_ptr<const UserAsset> watch = first;
     processor.mediaStore.publish (std::move (first));
-    processor.mediaStore.publish (makeAsset ("b.wav", { 0.0f, 0.5f }));
+    processor.mediaStore.publish (makeAsset ("b.wav", {0.0f, 0.5f}));
     EXPECT_FALSE (watch.expired());
 
     editor->timerCallback();
