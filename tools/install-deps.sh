@@ -10,7 +10,7 @@ packages=(
     libxcursor-dev libxrender-dev libpng-dev libjpeg-dev zlib1g-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    lilv-utils lv2-dev jalv jackd2 jack-tools ardour
+    lilv-utils lv2-dev sordi jalv jackd2 jack-tools ardour
     xvfb xauth matchbox-window-manager x11-apps imagemagick
 )
 

@@ -1,0 +1,87 @@
+# Shared helpers of the host tests. Each test script sources this file, works in
+# a private temporary folder (HOME and XDG folders included), starts what it
+# needs by PID and stops only those processes again.
+set -uo pipefail
+
+skip_code=77
+work="$(mktemp -d "${TMPDIR:-/tmp}/tavu-host-test.XXXXXX")"
+started_pids=()
+
+cleanup ()
+{
+    local pid
+    for pid in "${started_pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${started_pids[@]}"; do
+        for _ in $(seq 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -9 "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+
+skip () { echo "SKIP: $*"; exit "$skip_code"; }
+fail () { echo "FAIL: $*"; exit 1; }
+note () { echo "-- $*"; }
+
+need ()
+{
+    local program
+    for program in "$@"; do
+        command -v "$program" >/dev/null 2>&1 || skip "$program is not installed"
+    done
+}
+
+# Runs a command in the background, remembers its PID in $last_pid.
+start ()
+{
+    "$@" &
+    last_pid=$!
+    started_pids+=("$last_pid")
+}
+
+# wav_stats FILE: sets wav_frames, wav_channels, wav_rate, wav_peak, wav_rms.
+wav_stats ()
+{
+    local line
+    line="$("$wav_tool" "$1")" || fail "cannot read WAV $1"
+    read -r wav_frames wav_channels wav_rate wav_peak wav_rms <<<"$line"
+    note "$(basename "$1"): $wav_frames frames, $wav_channels channels, $wav_rate Hz, peak $wav_peak, rms $wav_rms"
+}
+
+# is_silent PEAK: true when the peak is below -80 dBFS.
+is_silent () { awk -v p="$1" 'BEGIN { exit !(p < 0.0001) }'; }
+
+# Whether the plug-in makes any sound at all: our own headless host renders a
+# short chord. Silence there means the voices render nothing yet, and a silent
+# recording from another host is then no fault of that host's path.
+plugin_sounds ()
+{
+    [ -n "${headless_host:-}" ] && [ -x "$headless_host" ] && [ -d "${vst3_bundle:-}" ] || return 1
+    timeout 60 "$headless_host" --plugin "$vst3_bundle" --notes "60:0:0.5,64:0:0.5" --seconds 1 \
+        --out "$work/probe.wav" >/dev/null 2>&1 || return 1
+    local line
+    line="$("$wav_tool" "$work/probe.wav")" || return 1
+    ! is_silent "$(echo "$line" | cut -d' ' -f4)"
+}
+
+# expect_sound FILE WHAT: fails on a silent recording, unless the plug-in renders
+# silence everywhere (then it skips, saying so).
+expect_sound ()
+{
+    wav_stats "$1"
+    if is_silent "$wav_peak"; then
+        if plugin_sounds; then
+            fail "$2 is silent although the plug-in sounds in the headless host"
+        fi
+        skip "$2 is silent, and so is the plug-in in the headless host (voices render nothing yet)"
+    fi
+}

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Real-time path: a private JACK server on the dummy driver, jalv running the
+# built LV2, jack_midiseq playing a looped pair of notes into it and jack_rec
+# recording its output. Everything runs for a few seconds and stops by itself.
+# usage: jalv_realtime.sh LV2_BUNDLE WAV_TOOL [HEADLESS_HOST VST3_BUNDLE]
+lv2_bundle="$1" wav_tool="$2" headless_host="${3:-}" vst3_bundle="${4:-}"
+source "$(dirname "$0")/common.sh"
+
+need jackd jalv jack_midiseq jack_rec jack_lsp jack_connect jack_wait
+[ -d "$lv2_bundle" ] || fail "LV2 bundle not built: $lv2_bundle"
+
+uri="https://tavu.invalid/plugins/duve"
+export JACK_DEFAULT_SERVER="tavu-test-$$"
+export LV2_PATH="$(dirname "$lv2_bundle")"
+export JACK_NO_AUDIO_RESERVATION=1
+
+start timeout 40 jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1
+jackd_pid=$last_pid
+timeout 10 jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 8 >/dev/null || fail "jackd did not come up: $(cat "$work/jackd.log")"
+
+# jalv quits when its standard input closes: the sleep bounds its life.
+start bash -c "sleep 20 | exec timeout 30 jalv -n tavu -x '$uri'" >"$work/jalv.log" 2>&1
+
+# Wait for the plug-in's ports to appear.
+for _ in $(seq 100); do
+    jack_lsp >"$work/ports.txt" 2>/dev/null
+    grep -q "^tavu:" "$work/ports.txt" && break
+    sleep 0.1
+done
+grep "^tavu:" "$work/ports.txt" || fail "jalv registered no ports: $(cat "$work/jalv.log")"
+jack_lsp -t >"$work/types.txt" 2>/dev/null
+midi_in="$(awk '/^tavu:/ { port = $0; next } /midi/ && port != "" { print port; port = "" } { port = "" }' "$work/types.txt" \
+    | head -1)"
+mapfile -t audio_out < <(jack_lsp -o -t 2>/dev/null | awk '/^tavu:/ { port = $0; next } /audio/ && port != "" { print port } { port = "" }')
+[ -n "$midi_in" ] || fail "no MIDI input port: $(cat "$work/types.txt")"
+[ "${#audio_out[@]}" -eq 2 ] || fail "expected two audio outputs, got ${#audio_out[@]}: $(cat "$work/types.txt")"
+note "MIDI in $midi_in, audio out ${audio_out[*]}"
+
+# A one-second loop: C4 and E4 for half a second each, overlapping.
+start timeout 20 jack_midiseq seq 48000 0 60 24000 12000 64 24000 >"$work/midiseq.log" 2>&1
+for _ in $(seq 50); do jack_lsp 2>/dev/null | grep -q "^seq:out" && break; sleep 0.1; done
+jack_connect seq:out "$midi_in" || fail "cannot connect the sequencer"
+
+timeout 20 jack_rec -f "$work/take.wav" -d 3 "${audio_out[@]}" >"$work/rec.log" 2>&1 \
+    || fail "jack_rec failed: $(cat "$work/rec.log")"
+
+kill -0 "$jackd_pid" 2>/dev/null || fail "jackd died during the run: $(cat "$work/jackd.log")"
+grep -qi "error" "$work/jalv.log" && note "jalv said: $(grep -i error "$work/jalv.log" | head -3)"
+
+wav_stats "$work/take.wav"
+[ "$wav_channels" = 2 ] || fail "the recording has $wav_channels channels"
+awk -v f="$wav_frames" 'BEGIN { exit !(f >= 48000 * 2) }' || fail "the recording is too short: $wav_frames frames"
+expect_sound "$work/take.wav" "the real-time recording"
+echo "PASS"
