@@ -148,3 +148,41 @@ TEST_F (EditorRefresh, BrowserStepsOnAnEmptyListChangeNothing)
     EXPECT_EQ (editor->browserPositionLabel.getText(), "No patches selected");
     EXPECT_EQ (processor.getProgramName (0), "Init");
 }
+
+TEST_F (EditorRefresh, ANewWindowShowsTheSavedBrowserPositionWithoutLoadingAProgram)
+{
+    processor.apvts.state.setProperty ("browserKind", "tavuBank", nullptr);
+    processor.apvts.state.setProperty ("browserSource", "factory://aldemar-tavu", nullptr);
+    processor.apvts.state.setProperty ("browserIndex", 4, nullptr);
+    setParameter ("cutoff", 1234.0f);
+
+    openEditor();
+    EXPECT_EQ (editor->browserPositionLabel.getText(), "5 / 50");
+    EXPECT_EQ (editor->patchNameLabel.getText(), "Init");
+    EXPECT_NEAR (rawValue ("cutoff"), 1234.0f, 0.5f);
+    EXPECT_TRUE (editor->previousButton.isEnabled());
+    EXPECT_TRUE (editor->nextButton.isEnabled());
+
+    // Closing and reopening keeps the position.
+    openEditor();
+    EXPECT_EQ (editor->browserPositionLabel.getText(), "5 / 50");
+}
+
+TEST_F (EditorRefresh, BrowserStepsApplyTheNeighbourAndRefreshAtOnce)
+{
+    processor.apvts.state.setProperty ("browserKind", "tavuBank", nullptr);
+    processor.apvts.state.setProperty ("browserSource", "factory://aldemar-tavu", nullptr);
+    processor.apvts.state.setProperty ("browserIndex", 0, nullptr);
+    openEditor();
+    ASSERT_EQ (editor->browserPositionLabel.getText(), "1 / 50");
+
+    editor->previousButton.onClick();
+    EXPECT_EQ (editor->browserPositionLabel.getText(), "50 / 50");
+    const auto lastName = editor->patchNameLabel.getText();
+    EXPECT_NE (lastName, "Init");
+    EXPECT_EQ (lastName, processor.getProgramName (0));
+
+    editor->nextButton.onClick();
+    EXPECT_EQ (editor->browserPositionLabel.getText(), "1 / 50");
+    EXPECT_NE (editor->patchNameLabel.getText(), lastName);
+}
