@@ -48,6 +48,18 @@ start ()
     started_pids+=("$last_pid")
 }
 
+# start_io IN OUT COMMAND...: like start, with standard input from IN (a FIFO
+# may block until its writer opens, so the redirection happens in the child)
+# and standard output and error to OUT.
+start_io ()
+{
+    local in="$1" out="$2"
+    shift 2
+    ( exec "$@" <"$in" >"$out" 2>&1 ) &
+    last_pid=$!
+    started_pids+=("$last_pid")
+}
+
 # wav_stats FILE: sets wav_frames, wav_channels, wav_rate, wav_peak, wav_rms.
 wav_stats ()
 {
