@@ -1,5 +1,45 @@
 #include "engine/Effects.h"
 
+#include <cmath>
+
+namespace
+{
+struct EnsembleTap
+{
+    double baseMs;
+    double slowRate;
+    double slowPhase;
+    double fastRate;
+    double fastPhase;
+};
+
+// Three taps per line; the right line's phases sit a quarter (slow) and 0.35 pi (fast) later.
+constexpr EnsembleTap ensembleTaps[2][3] = {
+    { { 12.0, 0.22, 0.0, 5.3, 0.0 },
+      { 17.0, 0.31, 2.09439510239, 5.7, 1.466076571673 },
+      { 22.0, 0.41, 4.18879020478, 6.1, 2.932153143346 } },
+    { { 12.0, 0.22, 1.57079632679, 5.3, 1.0995574287529999 },
+      { 17.0, 0.31, 3.66519142918, 5.7, 2.565634000426 },
+      { 22.0, 0.41, 5.75958653157, 6.1, 4.031710572099 } },
+};
+
+// Ten thousand seconds: every modulation rate completes a whole number of cycles in it.
+constexpr double ensembleCycle = 62831.853071795864;
+
+// Linear read at a non-negative position of a line of `length` samples, wrapping at its end.
+float readLine (const float* line, int length, double position)
+{
+    int i = (int) position;
+    if (i >= length) // a position a rounding step below zero wrapped onto the end
+    {
+        i = 0;
+        position = 0.0;
+    }
+    const int j = (i + 1) % length;
+    return line[i] + (float) (position - (double) i) * (line[j] - line[i]);
+}
+} // namespace
+
 void SymphonicEnsemble::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
@@ -16,7 +56,52 @@ void SymphonicEnsemble::reset()
     writeIndex = 0;
 }
 
-void SymphonicEnsemble::process (juce::AudioBuffer<float>&, float) {}
+void SymphonicEnsemble::process (juce::AudioBuffer<float>& io, float amount)
+{
+    const int length = buffer.getNumSamples();
+
+    // Until the lines are sized the ensemble lets the signal through untouched.
+    if (buffer.getNumChannels() < 2 || length < 1 || io.getNumChannels() < 2)
+        return;
+
+    const float a = juce::jlimit (0.0f, 1.0f, amount);
+    const float wet = 0.6f * a;
+    const float dry = 1.0f - wet;
+    const double slowDepth = 1.0 + 2.0 * (double) a;
+    const double samplesPerMs = sampleRate / 1000.0;
+    const double phaseIncrement = juce::MathConstants<double>::twoPi / sampleRate;
+
+    float* const lines[2] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
+    float* const outs[2] = { io.getWritePointer (0), io.getWritePointer (1) };
+
+    for (int n = 0; n < io.getNumSamples(); ++n)
+    {
+        for (int side = 0; side < 2; ++side)
+        {
+            float* line = lines[side];
+            const float input = outs[side][n];
+            line[writeIndex] = input;
+
+            float taps = 0.0f;
+            for (const auto& tap : ensembleTaps[side])
+            {
+                const double delayMs = tap.baseMs + slowDepth * std::sin (tap.slowRate * lfoPhase + tap.slowPhase)
+                                       + 0.35 * std::sin (tap.fastRate * lfoPhase + tap.fastPhase);
+                double position = (double) writeIndex - samplesPerMs * delayMs;
+                while (position < 0.0)
+                    position += (double) length;
+                taps += readLine (line, length, position) / 3.0f;
+            }
+
+            outs[side][n] = input * dry + wet * taps;
+        }
+
+        writeIndex = (writeIndex + 1) % length;
+        lfoPhase += phaseIncrement;
+        if (lfoPhase > ensembleCycle)
+            lfoPhase = 0.0;
+    }
+}
 
 void PingPongDelay::prepare (double newSampleRate, float time)
 {
@@ -36,4 +121,43 @@ void PingPongDelay::reset (float time)
     delaySamples = juce::jlimit (1.0, juce::jmax (1.0, (double) length - 2.0), sampleRate * (double) time);
 }
 
-void PingPongDelay::process (juce::AudioBuffer<float>&, float, float, float) {}
+void PingPongDelay::process (juce::AudioBuffer<float>& io, float time, float feedback, float depth)
+{
+    const int length = buffer.getNumSamples();
+
+    // Until the lines are sized the delay lets the signal through untouched.
+    if (buffer.getNumChannels() < 2 || length < 3 || io.getNumChannels() < 2)
+        return;
+
+    const double target = juce::jlimit (1.0, (double) length - 2.0, sampleRate * (double) time);
+    const float fb = juce::jlimit (0.0f, 0.85f, feedback);
+    const float mix = juce::jlimit (0.0f, 0.6f, depth);
+
+    float* const left = buffer.getWritePointer (0);
+    float* const right = buffer.getWritePointer (1);
+    float* const outL = io.getWritePointer (0);
+    float* const outR = io.getWritePointer (1);
+
+    for (int n = 0; n < io.getNumSamples(); ++n)
+    {
+        delaySamples += (target - delaySamples) * smoothCoef;
+
+        double position = (double) writeIndex - delaySamples;
+        while (position < 0.0)
+            position += (double) length;
+
+        const float readL = readLine (left, length, position);
+        const float readR = readLine (right, length, position);
+        const float inL = outL[n];
+        const float inR = outR[n];
+
+        // The mono sum enters the left line; each line feeds the other, so echoes alternate sides.
+        left[writeIndex] = 0.5f * (inL + inR) + fb * readR;
+        right[writeIndex] = fb * readL;
+
+        outL[n] = inL + mix * readL;
+        outR[n] = inR + mix * readR;
+
+        writeIndex = (writeIndex + 1) % length;
+    }
+}

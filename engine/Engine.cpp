@@ -3,6 +3,8 @@
 #include "engine/Voice.h"
 #include "midicc/MidiCC.h"
 
+#include <cmath>
+
 Engine::Engine (juce::AudioProcessorValueTreeState& state, MidiCC& map) : apvts (state), midiCC (map)
 {
     for (auto& wheel : modWheel)
@@ -13,17 +15,73 @@ Engine::~Engine() = default;
 
 void Engine::noteOn (int midiChannel, int midiNoteNumber, float velocity)
 {
-    juce::Synthesiser::noteOn (midiChannel, midiNoteNumber, velocity);
+    const juce::ScopedLock sl (lock);
+
+    const int mode = (int) apvts.getRawParameterValue ("mode")->load();
+    const float depth = apvts.getRawParameterValue ("depth")->load();
+
+    // Mono: every note on this channel goes into its release before the new one starts.
+    if (mode == 1)
+        allNotesOff (midiChannel, true);
+
+    const bool unison = mode == 0 && depth > 0.01f;
+    const int count = unison ? 2 : 1;
+    const int channelIndex = midiChannel > 0 ? juce::jmin (midiChannel, 16) - 1 : 0;
+    const float voiceVelocity = velocity / std::sqrt ((float) count);
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto* sound = getSound (0).get();
+        if (sound == nullptr)
+            continue;
+
+        auto* voice = dynamic_cast<Voice*> (findFreeVoice (sound, midiChannel, midiNoteNumber, true));
+        if (voice == nullptr)
+            continue;
+
+        if (apvts.getRawParameterValue ("glide")->load() > 0.0f && lastNoteHz > 0.0)
+            voice->currentHz = lastNoteHz;
+
+        voice->channelIndex = channelIndex;
+        voice->note = midiNoteNumber;
+        voice->unisonCents = unison ? ((float) i - 0.5f) * depth * 40.0f : 0.0f;
+
+        startVoice (voice, sound, midiChannel, midiNoteNumber, voiceVelocity);
+    }
+
     lastNoteHz = juce::MidiMessage::getMidiNoteInHertz (midiNoteNumber, 440.0);
 }
 
 void Engine::noteOff (int midiChannel, int midiNoteNumber, float velocity, bool allowTailOff)
 {
-    juce::Synthesiser::noteOff (midiChannel, midiNoteNumber, velocity, allowTailOff);
+    const juce::ScopedLock sl (lock);
+
+    // Releases by the note this engine assigned, so both unison voices of a note let go.
+    for (auto* baseVoice : voices)
+    {
+        auto* voice = dynamic_cast<Voice*> (baseVoice);
+        if (voice == nullptr || voice->note != midiNoteNumber || ! voice->isPlayingChannel (midiChannel))
+            continue;
+
+        voice->setKeyDown (false);
+
+        if (! voice->isSustainPedalDown())
+            stopVoice (voice, velocity, allowTailOff);
+    }
 }
 
 void Engine::handleController (int midiChannel, int controllerNumber, int controllerValue)
 {
     midiCC.handle (midiChannel, controllerNumber, controllerValue);
+
+    if (midiChannel >= 1 && midiChannel <= 16)
+    {
+        auto& wheel = modWheel[(size_t) (midiChannel - 1)];
+        if (controllerNumber == 121)
+            wheel.store (0.0f);
+        else if (controllerNumber == 1)
+            wheel.store ((float) juce::jlimit (0, 127, controllerValue) / 127.0f);
+    }
+
     juce::Synthesiser::handleController (midiChannel, controllerNumber, controllerValue);
 }

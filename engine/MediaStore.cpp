@@ -1,5 +1,7 @@
 #include "engine/MediaStore.h"
 
+#include <algorithm>
+
 void MediaStore::publish (AssetPtr asset)
 {
     const juce::SpinLock::ScopedLockType guard (lock);

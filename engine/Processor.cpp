@@ -120,6 +120,7 @@ void Processor::setCurrentProgram (int) {}
 
 const juce::String Processor::getProgramName (int)
 {
+    const juce::ScopedLock guard (stateLock);
     return apvts.state.getProperty ("importedName", "Init").toString();
 }
 

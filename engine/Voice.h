@@ -9,6 +9,7 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <string_view>
 
 // One note: two VCOs, the USER oscillator, mixer, saturating 12 dB filter,
 // amp and MOD envelopes, LFO, glide, drift, bend and the mod wheel to cutoff.
@@ -26,6 +27,30 @@ public:
     using juce::SynthesiserVoice::renderNextBlock;
     void renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
     void setCurrentPlaybackSampleRate (double newRate) override;
+
+    // The USER oscillator's settings for one rendered block, worked out once per block.
+    struct UserBlock
+    {
+        int engine = 0;
+        int type = 0;
+        float shape = 0.0f;
+        bool sampleMode = false;
+        bool loop = false;
+        float scan = 0.0f;
+        double step = 0.0;
+        int n = 0;
+        int cycleLength = 0;
+        int lastFrame = 0;
+        int start = 0;
+        int loopStart = 0;
+        int loopEnd = 0;
+        int crossfade = 0;
+    };
+
+    float raw (std::string_view id) const;
+    void startUserNote();
+    UserBlock prepareUserBlock() const;
+    float userSample (const UserBlock& block, float frequency);
 
     MediaStore& mediaStore;
     std::shared_ptr<const UserAsset> asset;

@@ -1,23 +1,240 @@
-#include "engine/Processor.h"
+#include "library/LibraryDetail.h"
+#include "prologue/ProloguePatch.h"
 
-bool Processor::openSoloFolder (const juce::File&, bool)
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+namespace
 {
-    mediaStore.message ("TAVU patch folder is unavailable");
-    return false;
+constexpr juce::int64 minimumPatchSize = 12;
+constexpr juce::int64 maximumPatchSize = 41943040;
+constexpr size_t maximumFolderItems = 2000;
+
+// A patch value: the whole trimmed text must be one finite strtod number.
+bool parsePatchNumber (const juce::var& value, double& out)
+{
+    const auto text = value.toString().trim().toStdString();
+    if (text.empty())
+        return false;
+
+    char* end = nullptr;
+    const double number = std::strtod (text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || ! std::isfinite (number))
+        return false;
+
+    out = number;
+    return true;
 }
 
-juce::ValueTree Processor::readSoloState (const juce::File&)
+bool startsWithStateMagic (const juce::File& file)
 {
-    return {};
+    juce::FileInputStream stream (file);
+    if (! stream.openedOk())
+        return false;
+
+    char header[4] = {};
+    if (stream.read (header, 4) != 4)
+        return false;
+
+    return juce::ByteOrder::littleEndianInt (header) == library::stateMagic;
 }
 
-bool Processor::soloParametersValid (const juce::ValueTree&) const
+juce::String displayName (const juce::File& file)
 {
-    return false;
+    if (file.hasFileExtension ("tavupatch;tavupreset;preset;xml"))
+        return file.getFileNameWithoutExtension();
+    return file.getFileName();
+}
+} // namespace
+
+juce::ValueTree Processor::readSoloState (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    const auto size = file.getSize();
+    if (size < minimumPatchSize || size > maximumPatchSize)
+        return {};
+
+    if (! startsWithStateMagic (file))
+        return {};
+
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return {};
+
+    const auto xml = library::xmlFromStateBytes (bytes.getData(), bytes.getSize());
+    if (xml == nullptr || xml->getTagName() != "RIZURIRE")
+        return {};
+
+    return juce::ValueTree::fromXml (*xml);
+}
+
+bool Processor::soloParametersValid (const juce::ValueTree& tree) const
+{
+    if (! tree.isValid() || ! tree.hasType ("RIZURIRE"))
+        return false;
+
+    std::set<juce::String> seen;
+
+    for (const auto& child : tree)
+    {
+        const auto id = child.getProperty ("id").toString();
+        auto* parameter = id.isEmpty() ? nullptr : apvts.getParameter (id);
+        if (parameter == nullptr)
+            continue;
+
+        if (! seen.insert (id).second)
+            return false;
+
+        if (! child.hasProperty ("value"))
+            return false;
+
+        double number = 0.0;
+        if (! parsePatchNumber (child.getProperty ("value"), number))
+            return false;
+
+        const auto value = (float) number;
+        if (! std::isfinite (value))
+            return false;
+
+        if (id == "mode")
+        {
+            if (value < 0.0f || value > 3.0f)
+                return false;
+        }
+        else
+        {
+            const auto& range = parameter->getNormalisableRange();
+            if (value < range.start || value > range.end)
+                return false;
+        }
+    }
+
+    return ! seen.empty();
 }
 
 bool Processor::applySolo (const juce::File& file)
 {
-    mediaStore.message ("Invalid TAVU DUVE patch: " + file.getFileName());
-    return false;
+    const juce::ScopedLock guard (stateLock);
+
+    const auto tree = readSoloState (file);
+    if (! soloParametersValid (tree))
+    {
+        mediaStore.message ("Invalid TAVU DUVE patch: " + file.getFileName());
+        return false;
+    }
+
+    const auto wavText = tree.getProperty ("userWav").toString();
+    juce::MemoryBlock wavBytes;
+    const bool hasWav = wavText.isNotEmpty();
+    if (hasWav)
+    {
+        if (wavText.length() > library::maxWavTextLength || ! library::decodeWavText (wavText, wavBytes)
+            || wavBytes.isEmpty())
+        {
+            mediaStore.message ("Invalid TAVU patch WAV");
+            return false;
+        }
+    }
+
+    threadPool.removeAllJobs (true, -1);
+    cancelPendingUpdate();
+
+    if (hasWav && ! loadBytes (wavBytes, tree.getProperty ("userName", "Patch WAV").toString()))
+        return false;
+
+    engine.allNotesOff (0, false);
+
+    if (! hasWav)
+        mediaStore.publish (nullptr);
+
+    library::writeSoundParameters (*this, [&tree] (const juce::String& id, float& value) {
+        const auto child = tree.getChildWithProperty ("id", id);
+        if (! child.isValid())
+            return false;
+
+        double number = 0.0;
+        parsePatchNumber (child.getProperty ("value"), number);
+        if (id == "mode")
+            number = number == 1.0 ? 1.0 : 0.0;
+        value = (float) number;
+        return true;
+    });
+
+    const auto name = displayName (file);
+    auto& state = apvts.state;
+    state.setProperty ("importedName", name, nullptr);
+    state.setProperty ("patchAuthor", tree.getProperty ("patchAuthor").toString(), nullptr);
+    state.setProperty ("patchCategory", tree.getProperty ("patchCategory").toString(), nullptr);
+    state.setProperty ("importReport",
+                       englishReport (tree.getProperty ("importReport", "TAVU DUVE individual patch").toString()),
+                       nullptr);
+
+    mediaStore.message ("TAVU patch: " + name);
+    resetPending.store (true, std::memory_order_release);
+    library::announceSoundChange (*this);
+    return true;
+}
+
+bool Processor::openSoloFolder (const juce::File& path, bool apply)
+{
+    const juce::ScopedLock guard (stateLock);
+
+    const auto folder = path.isDirectory() ? path : path.getParentDirectory();
+    if (! folder.isDirectory())
+    {
+        mediaStore.message ("TAVU patch folder is unavailable");
+        return false;
+    }
+
+    auto files = folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::yes);
+    library::sortByFileName (files);
+
+    std::vector<BrowserItem> items;
+    int selected = 0;
+
+    for (const auto& file : files)
+    {
+        if (items.size() >= maximumFolderItems)
+            break;
+
+        if (file.isHidden() || file.hasFileExtension ("tavubank;prlgprog;prlglib") || ! startsWithStateMagic (file)
+            || ! soloParametersValid (readSoloState (file)))
+            continue;
+
+        if (file == path)
+            selected = (int) items.size();
+
+        items.push_back ({ file, 0, false, true });
+    }
+
+    if (items.empty())
+    {
+        mediaStore.message ("No individual TAVU DUVE patches found in this folder");
+        return false;
+    }
+
+    const bool pathListed =
+        std::any_of (items.begin(), items.end(), [&path] (const BrowserItem& item) { return item.file == path; });
+    if (! path.isDirectory() && ! pathListed)
+    {
+        mediaStore.message ("Choose a TAVU DUVE patch or .tavubank bank");
+        return false;
+    }
+
+    if (apply)
+    {
+        if (! applySolo (items[(size_t) selected].file))
+            return false;
+    }
+    else
+    {
+        selected = library::clampIndex (library::storedBrowserIndex (*this), (int) items.size());
+    }
+
+    library::commitBrowser (*this, std::move (items), selected, "tavuFolder", folder.getFullPathName());
+    return true;
 }

@@ -1,18 +1,114 @@
-#include "engine/Processor.h"
+#include "library/LibraryDetail.h"
+#include "prologue/ProloguePatch.h"
+
+namespace
+{
+// Parameters added after the first saved states; a state without them gets their defaults.
+struct MissingDefault
+{
+    const char* id;
+    double value;
+};
+
+constexpr MissingDefault missingDefaults[] = { { "wheelcutoff", 3.0 }, { "chorusenabled", 1.0 }, { "delayenabled", 1.0 } };
+
+bool hasChildWithId (const juce::ValueTree& tree, const juce::String& id)
+{
+    for (const auto& child : tree)
+        if (child.getProperty ("id").toString() == id)
+            return true;
+    return false;
+}
+} // namespace
 
 void Processor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock guard (stateLock);
+
     auto tree = apvts.copyState();
+    midiCC.store (tree);
+
+    if (const auto asset = mediaStore.currentAsset())
+    {
+        tree.setProperty ("userWav", asset->wavData.toBase64Encoding(), nullptr);
+        tree.setProperty ("userName", asset->name, nullptr);
+    }
+
     if (auto xml = tree.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+    if (sizeInBytes <= 0)
         return;
 
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
-    resetPending = true;
+    const auto xml = library::xmlFromStateBytes (data, (size_t) sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("RIZURIRE"))
+        return;
+
+    const juce::ScopedLock guard (stateLock);
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    // Older states knew more voice modes; everything but Mono plays as Poly now.
+    for (auto child : tree)
+        if (child.getProperty ("id").toString() == "mode")
+            child.setProperty ("value", (int) child.getProperty ("value") == 1 ? 1 : 0, nullptr);
+
+    const auto wavText = tree.getProperty ("userWav").toString();
+    if (wavText.isEmpty())
+    {
+        mediaStore.publish (nullptr);
+        mediaStore.message ("No WAV loaded");
+    }
+    else
+    {
+        juce::MemoryBlock bytes;
+        const bool restored = wavText.length() <= library::maxWavTextLength
+                              && library::decodeWavText (wavText, bytes)
+                              && loadBytes (bytes, tree.getProperty ("userName", "Restored WAV").toString());
+        if (! restored)
+        {
+            mediaStore.message ("Invalid preset media");
+            mediaStore.publish (nullptr);
+        }
+    }
+
+    tree.removeProperty ("userWav", nullptr);
+    tree.removeProperty ("userName", nullptr);
+
+    for (const auto& missing : missingDefaults)
+    {
+        if (! hasChildWithId (tree, missing.id))
+        {
+            juce::ValueTree child ("PARAM");
+            child.setProperty ("id", missing.id, nullptr);
+            child.setProperty ("value", missing.value, nullptr);
+            tree.appendChild (child, nullptr);
+        }
+    }
+
+    tree.setProperty ("importReport", englishReport (tree.getProperty ("importReport").toString()), nullptr);
+
+    midiCC.restore (tree);
+
+    // A parameter that the bytes do not mention keeps its current value: give it a
+    // child holding that value, which JUCE's parameter tree would otherwise set to
+    // the default when it adds the missing child itself.
+    for (auto* base : getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (base);
+        if (parameter != nullptr && ! hasChildWithId (tree, parameter->paramID))
+        {
+            juce::ValueTree child ("PARAM");
+            child.setProperty ("id", parameter->paramID, nullptr);
+            child.setProperty ("value", parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+            tree.appendChild (child, nullptr);
+        }
+    }
+
+    apvts.replaceState (tree);
+    restoreBrowser();
+    resetPending.store (true);
 }

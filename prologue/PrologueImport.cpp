@@ -15,6 +15,7 @@ bool Processor::importPrologue (const juce::File& file, int timbre, int programI
 
 juce::String Processor::importReport()
 {
+    const juce::ScopedLock guard (stateLock);
     return englishReport (apvts.state.getProperty ("importReport", "No Prologue program has been imported.").toString());
 }
 

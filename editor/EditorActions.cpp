@@ -1,0 +1,139 @@
+#include "editor/Editor.h"
+
+#include "engine/Processor.h"
+
+namespace
+{
+const juce::String learnSuffix (" (right-click for MIDI Learn)");
+}
+
+void Editor::timerCallback()
+{
+    {
+        // The program name, the browser label and list are shared with the host's state thread.
+        const juce::ScopedLock lock (processorRef.stateLock);
+        patchNameLabel.setText (processorRef.getProgramName (0), juce::dontSendNotification);
+        browserPositionLabel.setText (processorRef.browserLabel(), juce::dontSendNotification);
+        const bool canStep = processorRef.browserItems.size() >= 2;
+        previousButton.setEnabled (canStep);
+        nextButton.setEnabled (canStep);
+    }
+
+    auto& midiCC = processorRef.midiCC;
+
+    juce::String status;
+    const int learning = midiCC.learnIndex.load();
+    if (learning >= 0 && learning < (int) midiCC.entries.size())
+        status = "MIDI LEARN: move a controller for " + midiCC.entries[(size_t) learning]->param->getName (60);
+    if (status.isEmpty())
+    {
+        const juce::ScopedLock lock (processorRef.mediaStore.messageLock);
+        status = processorRef.mediaStore.messageText;
+    }
+    statusLabel.setText (status, juce::dontSendNotification);
+
+    const int receiveChannel = midiCC.channel.load();
+    midiCCButton.setButtonText ("MIDI CC : " + (receiveChannel == 0 ? juce::String ("ALL") : juce::String (receiveChannel)));
+
+    for (auto* knob : knobs)
+    {
+        const auto id = knob->slider.getComponentID();
+        if (auto* parameter = processorRef.apvts.getParameter (id))
+            knob->slider.setTooltip (parameter->getName (100) + " - " + midiCC.description (id) + learnSuffix);
+    }
+
+    for (auto* selector : selectors)
+        selector->combo.setTooltip (midiCC.description (selector->combo.getComponentID()) + learnSuffix);
+
+    loopToggle.setTooltip (midiCC.description ("loop"));
+    symphonicToggle.setTooltip (midiCC.description ("chorusenabled"));
+    delayToggle.setTooltip (midiCC.description ("delayenabled"));
+
+    waveDisplay.repaint();
+    processorRef.mediaStore.collect();
+}
+
+void Editor::chooseWav()
+{
+    chooser = std::make_unique<juce::FileChooser> ("Importer sample ou wavetable WAV", juce::File(), "*.wav", true, false, nullptr);
+
+    juce::Component::SafePointer<Editor> safe (this);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [safe] (const juce::FileChooser& finished)
+                          {
+                              if (safe == nullptr)
+                                  return;
+                              const auto result = finished.getResult();
+                              if (result.existsAsFile())
+                                  safe->processorRef.loadFile (result);
+                          });
+}
+
+void Editor::choosePrologue()
+{
+    chooser = std::make_unique<juce::FileChooser> ("Import Prologue programs",
+                                                   processorRef.chooserDirectory (true, juce::File()),
+                                                   "*.prlgprog;*.prlglib",
+                                                   true,
+                                                   false,
+                                                   nullptr);
+
+    juce::Component::SafePointer<Editor> safe (this);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [safe] (const juce::FileChooser& finished)
+                          {
+                              if (safe == nullptr)
+                                  return;
+                              const auto result = finished.getResult();
+                              if (result.existsAsFile() && safe->processorRef.openPrologueSource (result))
+                                  safe->processorRef.rememberChooserDirectory (true, result, juce::File());
+                          });
+}
+
+void Editor::choosePatches()
+{
+    chooser = std::make_unique<juce::FileChooser> ("Load TAVU DUVE patch, folder or bank",
+                                                   processorRef.chooserDirectory (false, juce::File()),
+                                                   "*",
+                                                   true,
+                                                   false,
+                                                   nullptr);
+
+    juce::Component::SafePointer<Editor> safe (this);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                              | juce::FileBrowserComponent::canSelectDirectories,
+                          [safe] (const juce::FileChooser& finished)
+                          {
+                              if (safe == nullptr)
+                                  return;
+                              const auto result = finished.getResult();
+                              if (result.exists() && safe->processorRef.openTavuSource (result))
+                                  safe->processorRef.rememberChooserDirectory (false, result, juce::File());
+                          });
+}
+
+void Editor::showReport()
+{
+    juce::String report;
+    {
+        const juce::ScopedLock lock (processorRef.stateLock);
+        report = processorRef.importReport();
+    }
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Sound report", report, {}, nullptr, nullptr);
+}
+
+void Editor::switchTheme()
+{
+    graphite = ! graphite;
+    {
+        const juce::ScopedLock lock (processorRef.stateLock);
+        processorRef.apvts.state.setProperty ("uiGraphite", graphite, nullptr);
+    }
+    updatePanelButtonText();
+    repaint();
+}
+
+void Editor::updatePanelButtonText()
+{
+    panelButton.setButtonText (graphite ? "PANEL : GRAPHITE" : "PANEL : ROYAL BLUE");
+}

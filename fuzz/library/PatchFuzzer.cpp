@@ -1,0 +1,18 @@
+// Reads arbitrary bytes as an individual patch file and validates it.
+#include "FuzzSupport.h"
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    fuzzsupport::environment();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    auto& environment = fuzzsupport::environment();
+    environment.scratch.replaceWithData (data, size);
+
+    const auto tree = Processor::readSoloState (environment.scratch);
+    environment.processor->soloParametersValid (tree);
+    return 0;
+}

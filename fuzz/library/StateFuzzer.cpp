@@ -1,0 +1,18 @@
+// Restores arbitrary bytes as the plug-in state.
+#include "FuzzSupport.h"
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    fuzzsupport::environment();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    auto& processor = *fuzzsupport::environment().processor;
+    processor.setStateInformation (data, (int) size);
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    return 0;
+}

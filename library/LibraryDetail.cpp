@@ -1,0 +1,231 @@
+#include "library/LibraryDetail.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace library
+{
+std::unique_ptr<juce::XmlElement> xmlFromStateBytes (const void* data, size_t size)
+{
+    if (data == nullptr || size < 9)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != stateMagic)
+        return {};
+
+    const auto declared = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (declared == 0)
+        return {};
+
+    const auto length = std::min (declared, size - 8);
+    if (! xmlNestingWithinLimit (bytes + 8, length))
+        return {};
+
+    // A NUL-terminated copy, so that a multi-byte sequence cut off at the end of the
+    // block cannot make the UTF-8 decoder read past it.
+    juce::MemoryBlock text (length + 1, true);
+    text.copyFrom (bytes + 8, 0, length);
+
+    return juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) length));
+}
+
+namespace
+{
+// Index just past the first occurrence of the terminator at or after from, or size.
+size_t skipPast (const char* text, size_t size, size_t from, const char* terminator)
+{
+    const auto length = std::strlen (terminator);
+    for (size_t i = from; i + length <= size; ++i)
+        if (std::memcmp (text + i, terminator, length) == 0)
+            return i + length;
+    return size;
+}
+} // namespace
+
+bool xmlNestingWithinLimit (const char* text, size_t size)
+{
+    int depth = 0;
+    size_t i = 0;
+
+    while (i < size)
+    {
+        if (text[i] != '<')
+        {
+            ++i;
+            continue;
+        }
+
+        const auto rest = size - i;
+        if (rest >= 4 && std::memcmp (text + i, "<!--", 4) == 0)
+        {
+            i = skipPast (text, size, i + 4, "-->");
+        }
+        else if (rest >= 9 && std::memcmp (text + i, "<![CDATA[", 9) == 0)
+        {
+            i = skipPast (text, size, i + 9, "]]>");
+        }
+        else if (rest >= 2 && text[i + 1] == '?')
+        {
+            i = skipPast (text, size, i + 2, "?>");
+        }
+        else if (rest >= 2 && text[i + 1] == '!')
+        {
+            // A declaration such as DOCTYPE, with an optional [...] subset.
+            int brackets = 0;
+            for (i += 2; i < size; ++i)
+            {
+                if (text[i] == '[')
+                    ++brackets;
+                else if (text[i] == ']')
+                    --brackets;
+                else if (text[i] == '>' && brackets <= 0)
+                    break;
+            }
+            ++i;
+        }
+        else if (rest >= 2 && text[i + 1] == '/')
+        {
+            depth = std::max (0, depth - 1);
+            i = skipPast (text, size, i + 2, ">");
+        }
+        else
+        {
+            // A start tag: find its end outside quoted attribute values.
+            char quote = 0;
+            bool selfClosing = false;
+            for (++i; i < size; ++i)
+            {
+                const char c = text[i];
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    quote = c;
+                }
+                else if (c == '>')
+                {
+                    selfClosing = text[i - 1] == '/';
+                    break;
+                }
+            }
+            ++i;
+
+            if (! selfClosing && ++depth > maxNestingDepth)
+                return false;
+        }
+    }
+
+    return true;
+}
+
+juce::var parseBankText (const juce::String& text)
+{
+    int depth = 0;
+    bool inString = false;
+
+    for (auto* c = text.toRawUTF8(); *c != 0; ++c)
+    {
+        if (inString)
+        {
+            if (*c == '\\' && c[1] != 0)
+                ++c;
+            else if (*c == '"')
+                inString = false;
+        }
+        else if (*c == '"')
+        {
+            inString = true;
+        }
+        else if (*c == '[' || *c == '{')
+        {
+            if (++depth > maxNestingDepth)
+                return {};
+        }
+        else if (*c == ']' || *c == '}')
+        {
+            depth = std::max (0, depth - 1);
+        }
+    }
+
+    return juce::JSON::parse (text);
+}
+
+bool decodeWavText (const juce::String& text, juce::MemoryBlock& out)
+{
+    const int dot = text.indexOfChar ('.');
+    if (dot < 0)
+        return false;
+
+    // The byte count is read as MemoryBlock::fromBase64Encoding reads it (white space,
+    // an optional minus, digits), but refused before it can become an allocation.
+    const auto prefix = text.substring (0, dot).trimStart();
+    auto count = prefix.getCharPointer();
+    const bool negative = *count == '-';
+    if (negative)
+        ++count;
+
+    juce::int64 value = 0;
+    for (auto c = *count; c >= '0' && c <= '9'; c = *++count)
+    {
+        value = value * 10 + (c - '0');
+        if (value > maxWavTextLength)
+            return false;
+    }
+
+    if (negative && value > 0)
+        return false;
+
+    return out.fromBase64Encoding (text);
+}
+
+void sortByFileName (juce::Array<juce::File>& files)
+{
+    std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
+        const auto nameA = a.getFileName();
+        const auto nameB = b.getFileName();
+        if (const int order = nameA.compareNatural (nameB, false); order != 0)
+            return order < 0;
+        // Names equal but for case: keep a fixed order whatever the directory gives.
+        return nameA.compare (nameB) < 0;
+    });
+}
+
+int clampIndex (int index, int count)
+{
+    return juce::jlimit (0, juce::jmax (0, count - 1), index);
+}
+
+int storedBrowserIndex (const Processor& processor)
+{
+    return (int) processor.apvts.state.getProperty ("browserIndex", 0);
+}
+
+void announceSoundChange (Processor& processor)
+{
+    processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails()
+                                     .withLatencyChanged (true)
+                                     .withParameterInfoChanged (true)
+                                     .withProgramChanged (true));
+}
+
+void commitBrowser (Processor& processor,
+                    std::vector<Processor::BrowserItem> items,
+                    int index,
+                    const juce::String& kind,
+                    const juce::String& source)
+{
+    const juce::ScopedLock guard (processor.stateLock);
+
+    processor.browserItems = std::move (items);
+    processor.browserCurrent = index;
+
+    auto& state = processor.apvts.state;
+    state.setProperty ("browserKind", kind, nullptr);
+    state.setProperty ("browserSource", source, nullptr);
+    state.setProperty ("browserIndex", index, nullptr);
+}
+} // namespace library

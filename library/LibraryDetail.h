@@ -1,0 +1,77 @@
+#pragma once
+
+#include "engine/Processor.h"
+
+#include <vector>
+
+// Helpers shared by the state, patch, bank and browser code of the library folder.
+namespace library
+{
+// "VC2!" read as a little-endian 32-bit number: the first four bytes of a state blob.
+constexpr juce::uint32 stateMagic = 0x21324356;
+
+// Longest "userWav" text a restore or a patch decodes.
+constexpr int maxWavTextLength = 25165824;
+
+constexpr const char* factorySource = "factory://aldemar-tavu";
+
+// Deepest element or array/object nesting that the library hands to JUCE's recursive
+// XML and JSON parsers; far beyond any state, patch or bank, far below a stack's reach.
+constexpr int maxNestingDepth = 256;
+
+// The XML element of a state blob: magic, 32-bit length, UTF-8 text. Null when the
+// bytes are not one (too short, wrong magic, zero length, text that is not XML).
+std::unique_ptr<juce::XmlElement> xmlFromStateBytes (const void* data, size_t size);
+
+// True when the XML text nests its elements no deeper than maxNestingDepth.
+bool xmlNestingWithinLimit (const char* text, size_t size);
+
+// JSON::parse of a bank text, or void when its arrays and objects nest deeper than
+// maxNestingDepth (such text reads as text that does not parse).
+juce::var parseBankText (const juce::String& text);
+
+// Decodes JUCE's base-64 form ("<byte count>.<6-bit groups>") into out. False when the
+// text has no "." or announces a byte count that no text of the accepted length can
+// carry (negative or above maxWavTextLength), so a damaged count never turns into a
+// huge allocation.
+bool decodeWavText (const juce::String& text, juce::MemoryBlock& out);
+
+// Natural, case-insensitive order of file names (prog 2 before Prog 10).
+void sortByFileName (juce::Array<juce::File>& files);
+
+int clampIndex (int index, int count);
+
+// The state's "browserIndex" as an int, 0 when missing.
+int storedBrowserIndex (const Processor& processor);
+
+// Every parameter but "master" to a new value (in its own units) or its default,
+// each as one host gesture. valueFor returns false when the sound does not set it.
+template <typename ValueFor>
+void writeSoundParameters (Processor& processor, ValueFor&& valueFor)
+{
+    for (auto* base : processor.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (base);
+        if (parameter == nullptr || parameter->paramID == "master")
+            continue;
+
+        float value = 0.0f;
+        const float normalised = valueFor (parameter->paramID, value) ? parameter->convertTo0to1 (value)
+                                                                      : parameter->getDefaultValue();
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (normalised);
+        parameter->endChangeGesture();
+    }
+}
+
+// Tells the host that latency, parameter info and program changed.
+void announceSoundChange (Processor& processor);
+
+// The last step of every successful browser open: the new list, its position and
+// the three browser keys of the state.
+void commitBrowser (Processor& processor,
+                    std::vector<Processor::BrowserItem> items,
+                    int index,
+                    const juce::String& kind,
+                    const juce::String& source);
+} // namespace library

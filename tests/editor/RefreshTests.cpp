@@ -1,0 +1,150 @@
+#include "EditorTestSupport.h"
+
+namespace
+{
+MediaStore::AssetPtr makeAsset (const juce::String& name, std::initializer_list<float> samples)
+{
+    auto asset = std::make_shared<UserAsset>();
+    asset->buffer.setSize (1, (int) samples.size());
+    int i = 0;
+    for (float s : samples)
+        asset->buffer.setSample (0, i++, s);
+    asset->name = name;
+    return asset;
+}
+} // namespace
+
+using EditorRefresh = EditorFixture;
+
+TEST_F (EditorRefresh, ShowsThePatchNameAndTheStatusMessage)
+{
+    EXPECT_EQ (editor->patchNameLabel.getText(), "Init");
+    EXPECT_EQ (editor->statusLabel.getText(), "No WAV loaded");
+
+    processor.apvts.state.setProperty ("importedName", "Glass Pad", nullptr);
+    processor.mediaStore.message ("Glass Pad imported (Main) - see REPORT");
+    editor->timerCallback();
+
+    EXPECT_EQ (editor->patchNameLabel.getText(), "Glass Pad");
+    EXPECT_EQ (editor->statusLabel.getText(), "Glass Pad imported (Main) - see REPORT");
+    EXPECT_FALSE (editor->patchNameLabel.isEditable());
+}
+
+TEST_F (EditorRefresh, TheLearnPromptHidesTheStatusUntilTheLearnEnds)
+{
+    processor.mediaStore.message ("Kept message");
+    const int cutoff = processor.midiCC.find ("cutoff");
+    ASSERT_GE (cutoff, 0);
+
+    processor.midiCC.learnIndex = cutoff;
+    editor->timerCallback();
+    EXPECT_EQ (editor->statusLabel.getText(), "MIDI LEARN: move a controller for Filter cutoff (Hz)");
+
+    processor.midiCC.learnIndex = -1;
+    editor->timerCallback();
+    EXPECT_EQ (editor->statusLabel.getText(), "Kept message");
+}
+
+TEST_F (EditorRefresh, TheMidiCCButtonShowsTheReceiveChannel)
+{
+    EXPECT_EQ (editor->midiCCButton.getButtonText(), "MIDI CC : 1");
+
+    const std::pair<int, const char*> cases[] = { { 0, "MIDI CC : ALL" }, { 16, "MIDI CC : 16" }, { 7, "MIDI CC : 7" } };
+    for (const auto& [channel, text] : cases)
+    {
+        processor.midiCC.channel = channel;
+        editor->timerCallback();
+        EXPECT_EQ (editor->midiCCButton.getButtonText(), text);
+    }
+}
+
+TEST_F (EditorRefresh, TooltipsCarryTheCurrentAssignment)
+{
+    EXPECT_EQ (knobFor ("cutoff").slider.getTooltip(), "Filter cutoff (Hz) - MIDI CC 43 (right-click for MIDI Learn)");
+    EXPECT_EQ (selectorFor ("wave1").combo.getTooltip(), "MIDI CC 50 (right-click for MIDI Learn)");
+    EXPECT_EQ (editor->loopToggle.getTooltip(), "MIDI CC 79");
+    EXPECT_EQ (editor->symphonicToggle.getTooltip(), "MIDI CC 92");
+    EXPECT_EQ (editor->delayToggle.getTooltip(), "MIDI CC 94");
+
+    auto& entries = processor.midiCC.entries;
+    const int cutoff = processor.midiCC.find ("cutoff");
+    const int wave1 = processor.midiCC.find ("wave1");
+    const int loop = processor.midiCC.find ("loop");
+    ASSERT_TRUE (cutoff >= 0 && wave1 >= 0 && loop >= 0);
+    entries[(size_t) cutoff]->cc = -1;
+    entries[(size_t) wave1]->cc = 12;
+    entries[(size_t) loop]->cc = -1;
+    editor->timerCallback();
+
+    EXPECT_EQ (knobFor ("cutoff").slider.getTooltip(), "Filter cutoff (Hz) - MIDI CC: unassigned (right-click for MIDI Learn)");
+    EXPECT_EQ (selectorFor ("wave1").combo.getTooltip(), "MIDI CC 12 (right-click for MIDI Learn)");
+    EXPECT_EQ (editor->loopToggle.getTooltip(), "MIDI CC: unassigned");
+}
+
+TEST_F (EditorRefresh, EveryControlHasATooltipAfterTheFirstRefresh)
+{
+    for (auto* knob : editor->knobs)
+        EXPECT_TRUE (knob->slider.getTooltip().endsWith (" (right-click for MIDI Learn)")) << knob->slider.getComponentID();
+    for (auto* selector : editor->selectors)
+        EXPECT_TRUE (selector->combo.getTooltip().startsWith ("MIDI CC")) << selector->combo.getComponentID();
+}
+
+TEST_F (EditorRefresh, BrowserStepsNeedAtLeastTwoItems)
+{
+    EXPECT_EQ (editor->browserPositionLabel.getText(), "No patches selected");
+    EXPECT_FALSE (editor->previousButton.isEnabled());
+    EXPECT_FALSE (editor->nextButton.isEnabled());
+
+    processor.browserItems.resize (1);
+    processor.browserCurrent = 0;
+    editor->timerCallback();
+    EXPECT_FALSE (editor->previousButton.isEnabled());
+    EXPECT_FALSE (editor->nextButton.isEnabled());
+
+    processor.browserItems.resize (2);
+    processor.browserCurrent = 1;
+    editor->timerCallback();
+    EXPECT_TRUE (editor->previousButton.isEnabled());
+    EXPECT_TRUE (editor->nextButton.isEnabled());
+}
+
+TEST_F (EditorRefresh, ThePositionLabelShowsTheBrowserPosition)
+{
+    processor.browserItems.resize (5);
+    processor.browserCurrent = 2;
+    editor->timerCallback();
+    EXPECT_EQ (editor->browserPositionLabel.getText(), "3 / 5");
+}
+
+TEST_F (EditorRefresh, FreesRetiredWavData)
+{
+    auto first = makeAsset ("a.wav", { 0.0f, 0.5f });
+    std::weak_ptr<const UserAsset> watch = first;
+    processor.mediaStore.publish (std::move (first));
+    processor.mediaStore.publish (makeAsset ("b.wav", { 0.0f, 0.5f }));
+    EXPECT_FALSE (watch.expired());
+
+    editor->timerCallback();
+    EXPECT_TRUE (watch.expired());
+}
+
+TEST_F (EditorRefresh, ReopeningTheWindowRebuildsTheBrowserFromTheState)
+{
+    // Without a browser source in the state a new editor leaves the list empty.
+    processor.browserItems.resize (3);
+    processor.browserCurrent = 1;
+    openEditor();
+    EXPECT_TRUE (processor.browserItems.empty());
+    EXPECT_EQ (processor.browserCurrent, -1);
+    EXPECT_EQ (editor->browserPositionLabel.getText(), "No patches selected");
+}
+
+TEST_F (EditorRefresh, BrowserStepsOnAnEmptyListChangeNothing)
+{
+    processor.mediaStore.message ("Before");
+    editor->previousButton.onClick();
+    editor->nextButton.onClick();
+    EXPECT_EQ (editor->statusLabel.getText(), "Before");
+    EXPECT_EQ (editor->browserPositionLabel.getText(), "No patches selected");
+    EXPECT_EQ (processor.getProgramName (0), "Init");
+}

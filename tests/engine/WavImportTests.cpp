@@ -1,0 +1,252 @@
+#include "EngineTestSupport.h"
+
+#include <limits>
+
+using namespace enginetest;
+
+namespace
+{
+const juce::String invalidWav = "Invalid WAV: mono/stereo, up to 30 s, 8-192 kHz";
+
+juce::String loadedText (const juce::String& name, const char* seconds)
+{
+    return name + " " + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x94")) + " " + seconds + " s (mono)";
+}
+} // namespace
+
+struct RejectionCase
+{
+    const char* what;
+    std::function<juce::MemoryBlock()> bytes;
+    juce::String message;
+};
+
+// Every refusal sets its own message and leaves the previously loaded WAV current.
+TEST (WavImport, RejectionsKeepTheCurrentWav)
+{
+    const std::vector<RejectionCase> cases {
+        { "empty", [] { return juce::MemoryBlock(); }, "WAV rejected: 16 MB maximum" },
+        { "over 16 MB", [] { return juce::MemoryBlock (16777217, true); }, "WAV rejected: 16 MB maximum" },
+        { "not a WAV", [] { return juce::MemoryBlock ("hello, world", 12); }, invalidWav },
+        { "1 frame", [] { return makeSilentWav (1, 44100.0, 1); }, invalidWav },
+        { "31 s", [] { return makeSilentWav (1, 8000.0, 8000 * 31); }, invalidWav },
+        { "6000 Hz", [] { return makeSilentWav (1, 6000.0, 100); }, invalidWav },
+        { "3 channels", [] { return makeSilentWav (3, 44100.0, 100); }, invalidWav },
+        { "8 channels", [] { return makeSilentWav (8, 44100.0, 100); }, invalidWav },
+        { "infinite sample",
+          [] { return makeWav (1, 44100.0, 32, 10, [] (int, int n) { return n == 5 ? std::numeric_limits<float>::infinity() : 0.1f; }); },
+          "WAV rejected: invalid samples" },
+        { "NaN sample",
+          [] { return makeWav (2, 44100.0, 32, 10, [] (int c, int n) { return c == 1 && n == 9 ? std::numeric_limits<float>::quiet_NaN() : 0.1f; }); },
+          "WAV rejected: invalid samples" },
+    };
+
+    Processor processor;
+    ASSERT_TRUE (processor.loadBytes (makeSilentWav (1, 44100.0, 100), "old.wav"));
+    const auto old = processor.mediaStore.currentAsset();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_FALSE (processor.loadBytes (c.bytes(), "new.wav"));
+        EXPECT_EQ (status (processor), c.message);
+        EXPECT_EQ (processor.mediaStore.currentAsset(), old);
+        EXPECT_TRUE (processor.mediaStore.retired.empty());
+    }
+}
+
+struct BoundaryCase
+{
+    int channels;
+    double sampleRate;
+    int frames;
+    bool accepted;
+};
+
+TEST (WavImport, AcceptsTheBoundsThemselves)
+{
+    const BoundaryCase cases[] {
+        { 1, 8000.0, 2, true },        { 2, 192000.0, 2, true },      { 1, 44100.0, 1323000, true },
+        { 1, 44100.0, 1323001, false }, { 1, 7999.0, 100, false },    { 1, 192001.0, 100, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, " + juce::String (c.frames) + " frames");
+        Processor processor;
+        EXPECT_EQ (processor.loadBytes (makeSilentWav (c.channels, c.sampleRate, c.frames), "b.wav"), c.accepted);
+        EXPECT_EQ (processor.mediaStore.currentAsset() != nullptr, c.accepted);
+    }
+}
+
+struct MixCase
+{
+    const char* what;
+    int channels;
+    int bits;
+    float left, right, expected;
+};
+
+TEST (WavImport, MixesToMonoAndClamps)
+{
+    const MixCase cases[] {
+        { "16-bit stereo", 2, 16, 0.8f, 0.6f, 0.7f },
+        { "float stereo", 2, 32, 1.0f, 0.5f, 0.75f },
+        { "float mono over +1", 1, 32, 1.5f, 0.0f, 1.0f },
+        { "float mono under -1", 1, 32, -1.5f, 0.0f, -1.0f },
+        { "float stereo mix over +1", 2, 32, 1.5f, 1.5f, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Processor processor;
+        const auto bytes = makeWav (c.channels, 48000.0, c.bits, 4, [&] (int ch, int) { return ch == 0 ? c.left : c.right; });
+        ASSERT_TRUE (processor.loadBytes (bytes, "mix.wav"));
+
+        const auto asset = processor.mediaStore.currentAsset();
+        ASSERT_NE (asset, nullptr);
+        EXPECT_EQ (asset->buffer.getNumChannels(), 1);
+        ASSERT_EQ (asset->buffer.getNumSamples(), 4);
+        EXPECT_NEAR (asset->buffer.getSample (0, 2), c.expected, c.bits == 16 ? 1.0e-4 : 1.0e-7);
+        EXPECT_EQ (asset->sampleRate, 48000.0);
+        EXPECT_EQ (asset->wavData, bytes);
+        EXPECT_EQ (asset->name, "mix.wav");
+    }
+}
+
+TEST (WavImport, StatusNamesTheFileAndItsDuration)
+{
+    Processor processor;
+    EXPECT_EQ (status (processor), "No WAV loaded");
+
+    ASSERT_TRUE (processor.loadBytes (makeSilentWav (1, 44100.0, 66150), "pad.wav"));
+    EXPECT_EQ (status (processor), loadedText ("pad.wav", "1.50"));
+
+    ASSERT_TRUE (processor.loadBytes (makeSilentWav (2, 44100.0, 88200), "two.wav"));
+    EXPECT_EQ (status (processor), loadedText ("two.wav", "2.00"));
+}
+
+TEST (MediaStore, PublishRetiresAndCollectFreesOnlyUnheldAssets)
+{
+    MediaStore store;
+    store.publish (nullptr);
+    EXPECT_TRUE (store.retired.empty());
+
+    auto first = std::make_shared<UserAsset>();
+    std::weak_ptr<const UserAsset> firstWatch = first;
+    store.publish (std::move (first));
+    EXPECT_TRUE (store.retired.empty());
+
+    // A voice still holds the first asset when the second replaces it.
+    auto held = store.currentAsset();
+    store.publish (std::make_shared<UserAsset>());
+    ASSERT_EQ (store.retired.size(), 1u);
+    EXPECT_EQ (store.retired.front(), held);
+
+    store.collect();
+    EXPECT_EQ (store.retired.size(), 1u);
+
+    held.reset();
+    EXPECT_FALSE (firstWatch.expired());
+    store.collect();
+    EXPECT_TRUE (store.retired.empty());
+    EXPECT_TRUE (firstWatch.expired());
+
+    store.publish (nullptr);
+    EXPECT_EQ (store.current, nullptr);
+    EXPECT_EQ (store.retired.size(), 1u);
+}
+
+namespace
+{
+void waitForJobs (Processor& processor)
+{
+    for (int i = 0; i < 2000 && processor.threadPool.getNumJobs() > 0; ++i)
+        juce::Thread::sleep (1);
+    ASSERT_EQ (processor.threadPool.getNumJobs(), 0);
+}
+
+// Runs the processor's pending asynchronous update now (as the message loop would).
+void deliverAsyncUpdate (Processor& processor)
+{
+    ((juce::AsyncUpdater&) processor).handleUpdateNowIfNeeded();
+}
+} // namespace
+
+struct ImportModeCase
+{
+    int frames;
+    float levelBefore;
+    float expectedMode;
+    float expectedLevel;
+};
+
+// A WAV chosen in the editor switches the USER engine to it, picks the import mode by duration
+// (over 0.1 s plays as a sample) and raises a level of zero.
+TEST (WavImport, LoadFileSetsTheUserParameters)
+{
+    const ImportModeCase cases[] {
+        { 4410, 0.0f, 0.0f, 0.65f },
+        { 4411, 0.0f, 1.0f, 0.65f },
+        { 4411, 0.3f, 1.0f, 0.3f },
+    };
+
+    juce::TemporaryFile temporary (".wav");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.frames);
+        ASSERT_TRUE (temporary.getFile().replaceWithData (makeSilentWav (1, 44100.0, c.frames).getData(),
+                                                          makeSilentWav (1, 44100.0, c.frames).getSize()));
+        Processor processor;
+        set (processor, "userlevel", c.levelBefore);
+        set (processor, "importmode", 1.0f - c.expectedMode);
+
+        processor.loadFile (temporary.getFile());
+        waitForJobs (processor);
+        deliverAsyncUpdate (processor);
+
+        EXPECT_EQ (raw (processor, "userengine"), 1.0f);
+        EXPECT_EQ (raw (processor, "importmode"), c.expectedMode);
+        EXPECT_FLOAT_EQ (raw (processor, "userlevel"), c.expectedLevel);
+        EXPECT_TRUE (status (processor).startsWith (temporary.getFile().getFileName()));
+    }
+}
+
+TEST (WavImport, LoadFileReportsUnreadableAndEmptyFiles)
+{
+    Processor processor;
+    ASSERT_TRUE (processor.loadBytes (makeSilentWav (1, 44100.0, 100), "old.wav"));
+    const auto old = processor.mediaStore.currentAsset();
+
+    const auto missing = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tavu-no-such-file.wav");
+    missing.deleteFile();
+    processor.loadFile (missing);
+    waitForJobs (processor);
+    EXPECT_EQ (status (processor), "File inaccessible or too large");
+
+    juce::TemporaryFile empty (".wav");
+    ASSERT_TRUE (empty.getFile().create());
+    processor.loadFile (empty.getFile());
+    waitForJobs (processor);
+    EXPECT_EQ (status (processor), "WAV rejected: 16 MB maximum");
+
+    EXPECT_EQ (processor.mediaStore.currentAsset(), old);
+
+    // Neither failure switches the USER engine.
+    deliverAsyncUpdate (processor);
+    EXPECT_EQ (raw (processor, "userengine"), 0.0f);
+}
+
+TEST (WavImport, LoadFileSaysLoadingAtOnce)
+{
+    Processor processor;
+    juce::TemporaryFile temporary (".wav");
+    const auto bytes = makeSilentWav (1, 44100.0, 100);
+    ASSERT_TRUE (temporary.getFile().replaceWithData (bytes.getData(), bytes.getSize()));
+
+    processor.threadPool.addJob ([] { juce::Thread::sleep (100); });
+    processor.loadFile (temporary.getFile());
+    EXPECT_EQ (status (processor), "Loading...");
+    waitForJobs (processor);
+}
