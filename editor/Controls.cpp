@@ -10,21 +10,21 @@ bool isLearnClick (const juce::MouseEvent& e)
     return e.mods.isRightButtonDown() || e.mods.isCtrlDown();
 }
 
-const juce::StringArray percentIds { "osc1",     "osc2",      "userlevel", "usershape", "shape1", "shape2",  "scan",
-                                     "resonance", "keytrack", "sustain",   "msustain",  "lfoamount", "depth", "chorus",
-                                     "feedback",  "delay",    "master",    "samplestart", "loopstart", "loopend" };
+const juce::StringArray percentIds{"osc1",      "osc2",     "userlevel", "usershape",   "shape1",    "shape2", "scan",
+                                   "resonance", "keytrack", "sustain",   "msustain",    "lfoamount", "depth",  "chorus",
+                                   "feedback",  "delay",    "master",    "samplestart", "loopstart", "loopend"};
 
-const juce::StringArray secondsIds { "attack", "decay", "release", "mattack", "mdecay", "mrelease", "glide", "time" };
+const juce::StringArray secondsIds{"attack", "decay", "release", "mattack", "mdecay", "mrelease", "glide", "time"};
 
 // The unit rules of one knob, fixed at construction and owned by its two
 // conversion callbacks.
 struct KnobUnits
 {
     explicit KnobUnits (const juce::String& parameterId)
-        : id (parameterId),
-          percent (percentIds.contains (parameterId)),
-          seconds (secondsIds.contains (parameterId)),
-          scale (parameterId == "feedback" ? 0.85 : parameterId == "delay" ? 0.6 : 1.0)
+        : id (parameterId), percent (percentIds.contains (parameterId)), seconds (secondsIds.contains (parameterId)),
+          scale (parameterId == "feedback" ? 0.85
+                 : parameterId == "delay"  ? 0.6
+                                           : 1.0)
     {
     }
 
@@ -88,13 +88,13 @@ void LearnSlider::mouseDown (const juce::MouseEvent& e)
 
 void LearnSlider::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! learnGesture)
+    if (!learnGesture)
         juce::Slider::mouseDrag (e);
 }
 
 void LearnSlider::mouseUp (const juce::MouseEvent& e)
 {
-    if (! std::exchange (learnGesture, false))
+    if (!std::exchange (learnGesture, false))
         juce::Slider::mouseUp (e);
 }
 
@@ -116,13 +116,13 @@ void LearnCombo::mouseDown (const juce::MouseEvent& e)
 
 void LearnCombo::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! learnGesture)
+    if (!learnGesture)
         juce::ComboBox::mouseDrag (e);
 }
 
 void LearnCombo::mouseUp (const juce::MouseEvent& e)
 {
-    if (! std::exchange (learnGesture, false))
+    if (!std::exchange (learnGesture, false))
         juce::ComboBox::mouseUp (e);
 }
 
@@ -144,13 +144,13 @@ void LearnToggle::mouseDown (const juce::MouseEvent& e)
 
 void LearnToggle::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! learnGesture)
+    if (!learnGesture)
         juce::ToggleButton::mouseDrag (e);
 }
 
 void LearnToggle::mouseUp (const juce::MouseEvent& e)
 {
-    if (! std::exchange (learnGesture, false))
+    if (!std::exchange (learnGesture, false))
         juce::ToggleButton::mouseUp (e);
 }
 
@@ -173,8 +173,7 @@ Knob::Knob (Processor& processor, const juce::String& parameterId, const juce::S
     auto* parameter = processor.apvts.getParameter (parameterId);
     jassert (parameter != nullptr);
 
-    slider.setTooltip (parameter->getName (100) + " - " + processor.midiCC.description (parameterId)
-                       + " (right-click for MIDI Learn)");
+    slider.setTooltip (parameter->getName (100) + " - " + processor.midiCC.description (parameterId) + " (right-click for MIDI Learn)");
     slider.onLearn = [this, &processor, parameterId] { processor.midiCC.menu (slider, parameterId); };
 
     attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.apvts, parameterId, slider);

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <functional>
 #include <memory>
 
 class Processor;

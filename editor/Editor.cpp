@@ -20,21 +20,10 @@ Editor::Editor (Processor& processorToEdit)
     setResizeLimits (960, 645, 1600, 1075);
     getConstrainer()->setFixedAspectRatio ((double) canvasWidth / (double) canvasHeight);
 
-    for (juce::Component* child : std::initializer_list<juce::Component*> { &importWavButton,
-                                                                            &importPrologueButton,
-                                                                            &reportButton,
-                                                                            &panelButton,
-                                                                            &loadPatchesButton,
-                                                                            &previousButton,
-                                                                            &nextButton,
-                                                                            &midiCCButton,
-                                                                            &browserPositionLabel,
-                                                                            &patchNameLabel,
-                                                                            &statusLabel,
-                                                                            &waveDisplay,
-                                                                            &loopToggle,
-                                                                            &symphonicToggle,
-                                                                            &delayToggle })
+    for (juce::Component* child :
+         std::initializer_list<juce::Component*>{&importWavButton, &importPrologueButton, &reportButton, &panelButton, &loadPatchesButton,
+                                                 &previousButton, &nextButton, &midiCCButton, &browserPositionLabel, &patchNameLabel,
+                                                 &statusLabel, &waveDisplay, &loopToggle, &symphonicToggle, &delayToggle})
         canvas.addAndMakeVisible (child);
 
     patchNameLabel.setFont (tavu::font (22.0f, true));
@@ -64,8 +53,8 @@ Editor::Editor (Processor& processorToEdit)
     section ("MIXER", "", 740, 104, 166, 214);
     section ("FILTER", "12 dB LOW PASS", 914, 104, 348, 214);
 
-    const juce::StringArray waves { "SAW", "TRIANGLE", "PULSE" };
-    const juce::StringArray octaves { "-2", "-1", "0", "+1", "+2" };
+    const juce::StringArray waves{"SAW", "TRIANGLE", "PULSE"};
+    const juce::StringArray octaves{"-2", "-1", "0", "+1", "+2"};
 
     select ("wave1", "WAVE", waves, 30, 145, 112, 47);
     select ("oct1", "OCTAVE", octaves, 152, 145, 60, 47);
@@ -76,14 +65,8 @@ Editor::Editor (Processor& processorToEdit)
     knob ("tune2", "PITCH", 241, 202, 60, 104);
     knob ("shape2", "SHAPE", 305, 202, 60, 104);
     knob ("detune", "FINE", 369, 202, 60, 104);
-    select ("userengine", "ENGINE", { "INTERNAL", "IMPORT" }, 458, 145, 126, 47);
-    select ("usertype",
-            "VPM TYPE",
-            { "SIN 1", "SIN 2 FEEDBACK", "SIN 3", "SIN 4", "FAT 1", "FAT 2", "AIR 1", "AIR 2" },
-            594,
-            145,
-            126,
-            47);
+    select ("userengine", "ENGINE", {"INTERNAL", "IMPORT"}, 458, 145, 126, 47);
+    select ("usertype", "VPM TYPE", {"SIN 1", "SIN 2 FEEDBACK", "SIN 3", "SIN 4", "FAT 1", "FAT 2", "AIR 1", "AIR 2"}, 594, 145, 126, 47);
     knob ("usershape", "SHAPE", 456, 202, 84, 104);
     knob ("usertune", "PITCH", 548, 202, 84, 104);
     knob ("scan", "WT POSITION", 640, 202, 84, 104);
@@ -111,9 +94,9 @@ Editor::Editor (Processor& processorToEdit)
     knob ("egpitch", "PITCH INT", 589, 380, 63, 132);
     knob ("lforate", "RATE", 681, 380, 83, 132);
     knob ("lfoamount", "INTENSITY", 767, 380, 83, 132);
-    select ("lfodest", "TARGET", { "PITCH", "SHAPE", "CUTOFF" }, 856, 374, 98, 47);
-    select ("lfowave", "WAVE", { "SINE", "TRIANGLE", "SAW", "PULSE" }, 856, 447, 98, 47);
-    select ("mode", "MODE", { "DUVE", "MONO" }, 987, 374, 91, 47);
+    select ("lfodest", "TARGET", {"PITCH", "SHAPE", "CUTOFF"}, 856, 374, 98, 47);
+    select ("lfowave", "WAVE", {"SINE", "TRIANGLE", "SAW", "PULSE"}, 856, 447, 98, 47);
+    select ("mode", "MODE", {"DUVE", "MONO"}, 987, 374, 91, 47);
     knob ("drift", "DRIFT", 984, 429, 64, 88);
     knob ("depth", "DEPTH", 1051, 429, 64, 88);
     knob ("glide", "PORTAMENTO", 1118, 429, 64, 88);
@@ -126,13 +109,15 @@ Editor::Editor (Processor& processorToEdit)
     delayToggle.setBounds (1040, 548, 150, 25);
     boundParameterIds.add ("chorusenabled");
     boundParameterIds.add ("delayenabled");
-    symphonicAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.apvts, "chorusenabled", symphonicToggle);
-    delayAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.apvts, "delayenabled", delayToggle);
+    symphonicAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.apvts, "chorusenabled", symphonicToggle);
+    delayAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.apvts, "delayenabled", delayToggle);
     symphonicToggle.onLearn = [this] { processorRef.midiCC.menu (symphonicToggle, "chorusenabled"); };
     delayToggle.onLearn = [this] { processorRef.midiCC.menu (delayToggle, "delayenabled"); };
 
-    select ("importmode", "PLAYBACK", { "WAVETABLE", "SAMPLE" }, 31, 584, 132, 47);
-    select ("cycle", "WT CYCLE", { "WHOLE WAV", "256 SAMPLES", "512 SAMPLES", "1024 SAMPLES", "2048 SAMPLES" }, 176, 584, 160, 47);
+    select ("importmode", "PLAYBACK", {"WAVETABLE", "SAMPLE"}, 31, 584, 132, 47);
+    select ("cycle", "WT CYCLE", {"WHOLE WAV", "256 SAMPLES", "512 SAMPLES", "1024 SAMPLES", "2048 SAMPLES"}, 176, 584, 160, 47);
     knob ("root", "ROOT NOTE", 345, 589, 90, 155);
     loopToggle.setBounds (451, 585, 172, 42);
     boundParameterIds.add ("loop");
@@ -188,13 +173,13 @@ Editor::~Editor()
 
 void Editor::resized()
 {
-    canvas.setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) canvasWidth,
-                                                       (float) getHeight() / (float) canvasHeight));
+    canvas.setTransform (
+        juce::AffineTransform::scale ((float) getWidth() / (float) canvasWidth, (float) getHeight() / (float) canvasHeight));
 }
 
 void Editor::section (const char* title, const char* subtitle, int x, int y, int w, int h)
 {
-    sections.push_back ({ title, subtitle, x, y, w, h });
+    sections.push_back ({title, subtitle, x, y, w, h});
 }
 
 Knob* Editor::knob (const char* id, const char* label, int x, int y, int w, int h)

@@ -6,7 +6,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-
 #include <memory>
 #include <vector>
 
@@ -48,25 +47,25 @@ public:
     juce::Component canvas;
     juce::OwnedArray<Knob> knobs;
     juce::OwnedArray<Selector> selectors;
-    LearnToggle loopToggle { "LOOP" };
-    LearnToggle symphonicToggle { "SYMPH ON" };
-    LearnToggle delayToggle { "DELAY ON" };
+    LearnToggle loopToggle{"LOOP"};
+    LearnToggle symphonicToggle{"SYMPH ON"};
+    LearnToggle delayToggle{"DELAY ON"};
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> loopAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> symphonicAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> delayAttachment;
-    juce::TextButton importWavButton { "IMPORT WAV" };
-    juce::TextButton importPrologueButton { "IMPORT PROLOGUE" };
-    juce::TextButton reportButton { "REPORT" };
-    juce::TextButton panelButton { "PANEL : ROYAL BLUE" };
-    juce::TextButton loadPatchesButton { "Load patches" };
-    juce::TextButton previousButton { "<" };
-    juce::TextButton nextButton { ">" };
-    juce::TextButton midiCCButton { "MIDI CC" };
+    juce::TextButton importWavButton{"IMPORT WAV"};
+    juce::TextButton importPrologueButton{"IMPORT PROLOGUE"};
+    juce::TextButton reportButton{"REPORT"};
+    juce::TextButton panelButton{"PANEL : ROYAL BLUE"};
+    juce::TextButton loadPatchesButton{"Load patches"};
+    juce::TextButton previousButton{"<"};
+    juce::TextButton nextButton{">"};
+    juce::TextButton midiCCButton{"MIDI CC"};
     juce::Label patchNameLabel;
     juce::Label statusLabel;
     juce::Label browserPositionLabel;
     WaveDisplay waveDisplay;
-    juce::TooltipWindow tooltipWindow { this, 650 };
+    juce::TooltipWindow tooltipWindow{this, 650};
     std::unique_ptr<juce::FileChooser> chooser;
     bool graphite = false;
     std::vector<Section> sections;

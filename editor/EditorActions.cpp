@@ -1,5 +1,4 @@
 #include "editor/Editor.h"
-
 #include "engine/Processor.h"
 
 namespace
@@ -71,12 +70,8 @@ void Editor::chooseWav()
 
 void Editor::choosePrologue()
 {
-    chooser = std::make_unique<juce::FileChooser> ("Import Prologue programs",
-                                                   processorRef.chooserDirectory (true, juce::File()),
-                                                   "*.prlgprog;*.prlglib",
-                                                   true,
-                                                   false,
-                                                   nullptr);
+    chooser = std::make_unique<juce::FileChooser> ("Import Prologue programs", processorRef.chooserDirectory (true, juce::File()),
+                                                   "*.prlgprog;*.prlglib", true, false, nullptr);
 
     juce::Component::SafePointer<Editor> safe (this);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
@@ -93,15 +88,11 @@ void Editor::choosePrologue()
 void Editor::choosePatches()
 {
     chooser = std::make_unique<juce::FileChooser> ("Load TAVU DUVE patch, folder or bank",
-                                                   processorRef.chooserDirectory (false, juce::File()),
-                                                   "*",
-                                                   true,
-                                                   false,
-                                                   nullptr);
+                                                   processorRef.chooserDirectory (false, juce::File()), "*", true, false, nullptr);
 
     juce::Component::SafePointer<Editor> safe (this);
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                              | juce::FileBrowserComponent::canSelectDirectories,
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
+                              juce::FileBrowserComponent::canSelectDirectories,
                           [safe] (const juce::FileChooser& finished)
                           {
                               if (safe == nullptr)
@@ -124,7 +115,7 @@ void Editor::showReport()
 
 void Editor::switchTheme()
 {
-    graphite = ! graphite;
+    graphite = !graphite;
     {
         const juce::ScopedLock lock (processorRef.stateLock);
         processorRef.apvts.state.setProperty ("uiGraphite", graphite, nullptr);

@@ -1,5 +1,4 @@
 #include "editor/Editor.h"
-
 #include "editor/JuceCompat.h"
 
 namespace

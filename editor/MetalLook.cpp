@@ -9,7 +9,7 @@ namespace
 // The point at angle (radians, clockwise from twelve o'clock) and distance from a centre.
 juce::Point<float> polar (float cx, float cy, float angle, float distance)
 {
-    return { cx + distance * std::sin (angle), cy - distance * std::cos (angle) };
+    return {cx + distance * std::sin (angle), cy - distance * std::cos (angle)};
 }
 } // namespace
 
@@ -28,10 +28,7 @@ MetalLook::MetalLook()
 
 MetalLook::~MetalLook() = default;
 
-void MetalLook::drawButtonBackground (juce::Graphics& g,
-                                      juce::Button& button,
-                                      const juce::Colour&,
-                                      bool shouldDrawButtonAsHighlighted,
+void MetalLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool shouldDrawButtonAsHighlighted,
                                       bool shouldDrawButtonAsDown)
 {
     const auto top = shouldDrawButtonAsDown          ? juce::Colour (0xFF101823)
@@ -39,9 +36,7 @@ void MetalLook::drawButtonBackground (juce::Graphics& g,
                                                      : juce::Colour (0xFF2A3544);
 
     const auto bounds = button.getLocalBounds().toFloat();
-    const juce::Rectangle<float> panel (bounds.getX() + 0.5f,
-                                        bounds.getY() + 0.5f,
-                                        juce::jmax (bounds.getWidth() - 1.0f, 0.0f),
+    const juce::Rectangle<float> panel (bounds.getX() + 0.5f, bounds.getY() + 0.5f, juce::jmax (bounds.getWidth() - 1.0f, 0.0f),
                                         juce::jmax (bounds.getHeight() - 1.0f, 0.0f));
 
     g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, juce::Colour (0xFF111B29), 0.0f, bounds.getHeight(), false));
@@ -66,15 +61,14 @@ void MetalLook::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
     g.fillRoundedRectangle (tx, ty, 40.0f, 20.0f, 4.0f);
 
     const float thumbX = button.getToggleState() ? tx + 21.0f : tx + 2.0f;
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFFF4F6F9), 0.0f, ty + 2.0f, juce::Colour (0xFF7C8795), 0.0f, ty + 18.0f, false));
+    g.setGradientFill (
+        juce::ColourGradient (juce::Colour (0xFFF4F6F9), 0.0f, ty + 2.0f, juce::Colour (0xFF7C8795), 0.0f, ty + 18.0f, false));
     g.fillRoundedRectangle (thumbX, ty + 2.0f, 17.0f, 16.0f, 2.0f);
 
     g.setColour (juce::Colour (0xFFC7D6E8));
     g.setFont (tavu::font (11.0f, true));
-    g.drawText (button.getButtonText(),
-                juce::Rectangle<int> (47, 0, button.getWidth() - 47, button.getHeight()),
-                juce::Justification::centredLeft,
-                true);
+    g.drawText (button.getButtonText(), juce::Rectangle<int> (47, 0, button.getWidth() - 47, button.getHeight()),
+                juce::Justification::centredLeft, true);
 }
 
 void MetalLook::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox&)
@@ -108,15 +102,8 @@ void MetalLook::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
     label.setFont (getComboBoxFont (box));
 }
 
-void MetalLook::drawRotarySlider (juce::Graphics& g,
-                                  int x,
-                                  int y,
-                                  int width,
-                                  int height,
-                                  float sliderPosProportional,
-                                  float rotaryStartAngle,
-                                  float rotaryEndAngle,
-                                  juce::Slider&)
+void MetalLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                                  float rotaryStartAngle, float rotaryEndAngle, juce::Slider&)
 {
     const float size = (float) juce::jmin (width, height) - 16.0f;
     const float left = (float) x + ((float) width - size) / 2.0f;
@@ -156,7 +143,8 @@ void MetalLook::drawRotarySlider (juce::Graphics& g,
     g.drawEllipse (left, top, size, size, 1.0f);
 
     const float cap = juce::jmax (size - 8.0f, 0.0f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF30343A), left + 4.0f, top + 4.0f, juce::Colour (0xFF090C11), left + 4.0f, top + 4.0f + cap, false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF30343A), left + 4.0f, top + 4.0f, juce::Colour (0xFF090C11), left + 4.0f,
+                                             top + 4.0f + cap, false));
     g.fillEllipse (left + 4.0f, top + 4.0f, cap, cap);
     g.setColour (juce::Colour (0xFF080A0E));
     g.drawEllipse (left + 4.0f, top + 4.0f, cap, cap, 1.0f);

@@ -30,9 +30,7 @@ void WaveDisplay::paint (juce::Graphics& g)
 
     g.setColour (juce::Colour (0xFFB9CDE4));
     g.setFont (tavu::font (10.0f, false));
-    const juce::Rectangle<int> caption ((int) (x + 7.0f),
-                                        (int) (y + 7.0f),
-                                        (int) juce::jmax (w - 14.0f, 0.0f),
+    const juce::Rectangle<int> caption ((int) (x + 7.0f), (int) (y + 7.0f), (int) juce::jmax (w - 14.0f, 0.0f),
                                         (int) juce::jmin (juce::jmax (h - 14.0f, 0.0f), 18.0f));
     g.drawText (asset != nullptr ? asset->name : juce::String ("NO WAV LOADED"), caption, juce::Justification::centredLeft, true);
 

@@ -38,15 +38,15 @@ using KnobText = EditorFixture;
 TEST_F (KnobText, ValueToText)
 {
     const TextCase cases[] = {
-        { "feedback", 0.0, "0 %" },      { "feedback", 0.85, "100 %" },     { "feedback", 0.3, "35 %" },
-        { "delay", 0.6, "100 %" },       { "master", 0.7, "70 %" },         { "shape1", 0.5, "50 %" },
-        { "shape1", 0.95, "95 %" },      { "cutoff", 2000.0, "2.00 kHz" },  { "cutoff", 999.6, "1000 Hz" },
-        { "cutoff", 350.0, "350 Hz" },   { "cutoff", 18000.0, "18.00 kHz" }, { "attack", 0.02, "0.020 s" },
-        { "release", 1.5, "1.50 s" },    { "time", 0.35, "0.350 s" },       { "glide", 0.0, "OFF" },
-        { "glide", 0.001, "0.001 s" },   { "root", 60.0, "60 MIDI" },       { "detune", 5.0, "5.0 ct" },
-        { "drift", 2.0, "2.0 ct" },      { "egfilter", -6.0, "-6.00 oct" }, { "wheelcutoff", 3.0, "3.00 oct" },
-        { "lforate", 1.0, "1.00 Hz" },   { "tune1", 0.0, "0.00 st" },       { "usertune", -24.0, "-24.00 st" },
-        { "egpitch", 12.5, "12.50 st" }, { "mattack", 5.0, "5.00 s" },
+        {"feedback", 0.0, "0 %"},      {"feedback", 0.85, "100 %"},      {"feedback", 0.3, "35 %"},
+        {"delay", 0.6, "100 %"},       {"master", 0.7, "70 %"},          {"shape1", 0.5, "50 %"},
+        {"shape1", 0.95, "95 %"},      {"cutoff", 2000.0, "2.00 kHz"},   {"cutoff", 999.6, "1000 Hz"},
+        {"cutoff", 350.0, "350 Hz"},   {"cutoff", 18000.0, "18.00 kHz"}, {"attack", 0.02, "0.020 s"},
+        {"release", 1.5, "1.50 s"},    {"time", 0.35, "0.350 s"},        {"glide", 0.0, "OFF"},
+        {"glide", 0.001, "0.001 s"},   {"root", 60.0, "60 MIDI"},        {"detune", 5.0, "5.0 ct"},
+        {"drift", 2.0, "2.0 ct"},      {"egfilter", -6.0, "-6.00 oct"},  {"wheelcutoff", 3.0, "3.00 oct"},
+        {"lforate", 1.0, "1.00 Hz"},   {"tune1", 0.0, "0.00 st"},        {"usertune", -24.0, "-24.00 st"},
+        {"egpitch", 12.5, "12.50 st"}, {"mattack", 5.0, "5.00 s"},
     };
 
     for (const auto& c : cases)
@@ -56,12 +56,12 @@ TEST_F (KnobText, ValueToText)
 TEST_F (KnobText, TextToValue)
 {
     const ParseCase cases[] = {
-        { "feedback", "100", 0.85, 1e-6 },   { "feedback", "50%", 0.425, 1e-6 }, { "delay", "50%", 0.3, 1e-6 },
-        { "master", "45", 0.45, 1e-5 },      { "master", "45 %", 0.45, 1e-5 },   { "cutoff", "2 kHz", 2000.0, 0.0 },
-        { "cutoff", "2KHZ", 2000.0, 0.0 },   { "cutoff", "350", 350.0, 0.0 },    { "attack", "20 ms", 0.02, 1e-5 },
-        { "attack", "20MS", 0.02, 1e-5 },    { "attack", "0.5", 0.5, 1e-9 },     { "glide", "OFF", 0.0, 0.0 },
-        { "lforate", "1.5 kHz", 1500.0, 0.0 }, { "detune", "-7.5 ct", -7.5, 1e-9 }, { "root", "  72 MIDI", 72.0, 0.0 },
-        { "egfilter", "abc", 0.0, 0.0 },
+        {"feedback", "100", 0.85, 1e-6},     {"feedback", "50%", 0.425, 1e-6},  {"delay", "50%", 0.3, 1e-6},
+        {"master", "45", 0.45, 1e-5},        {"master", "45 %", 0.45, 1e-5},    {"cutoff", "2 kHz", 2000.0, 0.0},
+        {"cutoff", "2KHZ", 2000.0, 0.0},     {"cutoff", "350", 350.0, 0.0},     {"attack", "20 ms", 0.02, 1e-5},
+        {"attack", "20MS", 0.02, 1e-5},      {"attack", "0.5", 0.5, 1e-9},      {"glide", "OFF", 0.0, 0.0},
+        {"lforate", "1.5 kHz", 1500.0, 0.0}, {"detune", "-7.5 ct", -7.5, 1e-9}, {"root", "  72 MIDI", 72.0, 0.0},
+        {"egfilter", "abc", 0.0, 0.0},
     };
 
     for (const auto& c : cases)
@@ -91,7 +91,7 @@ TEST_F (KnobText, EveryShownTextReadsBackAsTheShownValue)
     {
         const auto id = knob->slider.getComponentID();
         auto* parameter = processor.apvts.getParameter (id);
-        for (float proportion : { 0.0f, 0.1f, 0.25f, 0.5f, 0.77f, 1.0f })
+        for (float proportion : {0.0f, 0.1f, 0.25f, 0.5f, 0.77f, 1.0f})
         {
             const double value = parameter->convertFrom0to1 (proportion);
             const auto text = knob->slider.getTextFromValue (value);
@@ -113,13 +113,13 @@ TEST_F (KnobText, DoubleClickReturnsToTheDefault)
 {
     auto& cutoff = knobFor ("cutoff").slider;
     cutoff.setValue (100.0, juce::sendNotificationSync);
-    cutoff.mouseDoubleClick (mouseEvent (cutoff, {}, { 10, 10 }, { 10, 10 }, false, 2));
+    cutoff.mouseDoubleClick (mouseEvent (cutoff, {}, {10, 10}, {10, 10}, false, 2));
     EXPECT_NEAR (cutoff.getValue(), 3500.0, 1e-2);
     EXPECT_NEAR (rawValue ("cutoff"), 3500.0f, 1e-2);
 
     auto& glide = knobFor ("glide").slider;
     glide.setValue (1.0, juce::sendNotificationSync);
-    glide.mouseDoubleClick (mouseEvent (glide, {}, { 10, 10 }, { 10, 10 }, false, 2));
+    glide.mouseDoubleClick (mouseEvent (glide, {}, {10, 10}, {10, 10}, false, 2));
     EXPECT_EQ (glide.getTextFromValue (glide.getValue()), "OFF");
 }
 
@@ -168,12 +168,12 @@ TEST_F (LearnClick, RightOrCtrlClickOnAKnobCallsLearnAndNeverMovesIt)
     slider.onLearn = [&] { ++learns; };
     const double before = slider.getValue();
 
-    for (auto mods : { juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier),
-                       juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier) })
+    for (auto mods : {juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier),
+                      juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier)})
     {
-        slider.mouseDown (mouseEvent (slider, mods, { 50, 60 }, { 50, 60 }, false));
-        slider.mouseDrag (mouseEvent (slider, mods, { 50, 0 }, { 50, 60 }, true));
-        slider.mouseUp (mouseEvent (slider, mods, { 50, 0 }, { 50, 60 }, true));
+        slider.mouseDown (mouseEvent (slider, mods, {50, 60}, {50, 60}, false));
+        slider.mouseDrag (mouseEvent (slider, mods, {50, 0}, {50, 60}, true));
+        slider.mouseUp (mouseEvent (slider, mods, {50, 0}, {50, 60}, true));
     }
 
     EXPECT_EQ (learns, 2);
@@ -181,9 +181,9 @@ TEST_F (LearnClick, RightOrCtrlClickOnAKnobCallsLearnAndNeverMovesIt)
 
     // A plain left drag still turns the dial.
     const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
-    slider.mouseDown (mouseEvent (slider, left, { 50, 60 }, { 50, 60 }, false));
-    slider.mouseDrag (mouseEvent (slider, left, { 50, 0 }, { 50, 60 }, true));
-    slider.mouseUp (mouseEvent (slider, left, { 50, 0 }, { 50, 60 }, true));
+    slider.mouseDown (mouseEvent (slider, left, {50, 60}, {50, 60}, false));
+    slider.mouseDrag (mouseEvent (slider, left, {50, 0}, {50, 60}, true));
+    slider.mouseUp (mouseEvent (slider, left, {50, 0}, {50, 60}, true));
     EXPECT_EQ (learns, 2);
     EXPECT_GT (slider.getValue(), before);
 }
@@ -195,9 +195,9 @@ TEST_F (LearnClick, RightClickOnASelectorCallsLearnAndOpensNoList)
     combo.onLearn = [&] { ++learns; };
     const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
 
-    combo.mouseDown (mouseEvent (combo, right, { 10, 10 }, { 10, 10 }, false));
-    combo.mouseDrag (mouseEvent (combo, right, { 40, 10 }, { 10, 10 }, true));
-    combo.mouseUp (mouseEvent (combo, right, { 40, 10 }, { 10, 10 }, true));
+    combo.mouseDown (mouseEvent (combo, right, {10, 10}, {10, 10}, false));
+    combo.mouseDrag (mouseEvent (combo, right, {40, 10}, {10, 10}, true));
+    combo.mouseUp (mouseEvent (combo, right, {40, 10}, {10, 10}, true));
 
     EXPECT_EQ (learns, 1);
     EXPECT_FALSE (combo.isPopupActive());
@@ -212,9 +212,9 @@ TEST_F (LearnClick, RightClickOnAToggleCallsLearnAndNeverToggles)
     const bool before = toggle.getToggleState();
     const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
 
-    toggle.mouseDown (mouseEvent (toggle, right, { 10, 10 }, { 10, 10 }, false));
-    toggle.mouseDrag (mouseEvent (toggle, right, { 12, 10 }, { 10, 10 }, true));
-    toggle.mouseUp (mouseEvent (toggle, right, { 12, 10 }, { 10, 10 }, true));
+    toggle.mouseDown (mouseEvent (toggle, right, {10, 10}, {10, 10}, false));
+    toggle.mouseDrag (mouseEvent (toggle, right, {12, 10}, {10, 10}, true));
+    toggle.mouseUp (mouseEvent (toggle, right, {12, 10}, {10, 10}, true));
 
     EXPECT_EQ (learns, 1);
     EXPECT_EQ (toggle.getToggleState(), before);
@@ -229,10 +229,10 @@ TEST_F (LearnClick, WithoutALearnCallbackALearnClickDoesNothing)
     slider.setValue (0.5);
     const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
 
-    toggle.mouseDown (mouseEvent (toggle, right, { 1, 1 }, { 1, 1 }, false));
-    toggle.mouseUp (mouseEvent (toggle, right, { 1, 1 }, { 1, 1 }, false));
-    slider.mouseDown (mouseEvent (slider, right, { 1, 1 }, { 1, 1 }, false));
-    slider.mouseUp (mouseEvent (slider, right, { 1, 1 }, { 1, 1 }, false));
+    toggle.mouseDown (mouseEvent (toggle, right, {1, 1}, {1, 1}, false));
+    toggle.mouseUp (mouseEvent (toggle, right, {1, 1}, {1, 1}, false));
+    slider.mouseDown (mouseEvent (slider, right, {1, 1}, {1, 1}, false));
+    slider.mouseUp (mouseEvent (slider, right, {1, 1}, {1, 1}, false));
 
     EXPECT_FALSE (toggle.getToggleState());
     EXPECT_DOUBLE_EQ (slider.getValue(), 0.5);

@@ -4,7 +4,6 @@
 #include "engine/Processor.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 // A processor with an editor built on it, deleted the way a host wrapper deletes it.
@@ -59,37 +58,22 @@ protected:
 };
 
 // A synthetic mouse event from the main mouse source, for driving controls without a display.
-inline juce::MouseEvent mouseEvent (juce::Component& target,
-                                    juce::ModifierKeys mods,
-                                    juce::Point<float> position,
-                                    juce::Point<float> downPosition,
-                                    bool dragged,
-                                    int clicks = 1)
+inline juce::MouseEvent mouseEvent (juce::Component& target, juce::ModifierKeys mods, juce::Point<float> position,
+                                    juce::Point<float> downPosition, bool dragged, int clicks = 1)
 {
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
-                             position,
-                             mods,
-                             juce::MouseInputSource::defaultPressure,
-                             juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation,
-                             juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY,
-                             &target,
-                             &target,
-                             now,
-                             downPosition,
-                             now,
-                             clicks,
-                             dragged);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods, juce::MouseInputSource::defaultPressure,
+                             juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &target, &target, now,
+                             downPosition, now, clicks, dragged);
 }
 
 // True when two colours differ by at most tolerance in every channel.
 inline bool near (juce::Colour actual, juce::Colour expected, int tolerance = 3)
 {
-    return std::abs ((int) actual.getRed() - (int) expected.getRed()) <= tolerance
-           && std::abs ((int) actual.getGreen() - (int) expected.getGreen()) <= tolerance
-           && std::abs ((int) actual.getBlue() - (int) expected.getBlue()) <= tolerance;
+    return std::abs ((int) actual.getRed() - (int) expected.getRed()) <= tolerance &&
+           std::abs ((int) actual.getGreen() - (int) expected.getGreen()) <= tolerance &&
+           std::abs ((int) actual.getBlue() - (int) expected.getBlue()) <= tolerance;
 }
 
 inline std::string describe (juce::Colour c)
@@ -97,6 +81,5 @@ inline std::string describe (juce::Colour c)
     return c.toDisplayString (true).toStdString();
 }
 
-#define EXPECT_COLOUR_NEAR(actual, expected, tolerance)                                                        \
-    EXPECT_TRUE (near ((actual), (expected), (tolerance))) << "actual " << describe (actual) << ", expected " \
-                                                           << describe (expected)
+#define EXPECT_COLOUR_NEAR(actual, expected, tolerance)                                                                                    \
+    EXPECT_TRUE (near ((actual), (expected), (tolerance))) << "actual " << describe (actual) << ", expected " << describe (expected)

@@ -5,15 +5,13 @@
 
 namespace
 {
-const juce::StringArray creationOrder {
-    "wave1",     "oct1",     "tune1",       "shape1",        "wave2",        "oct2",      "tune2",   "shape2",
-    "detune",    "userengine", "usertype",  "usershape",     "usertune",     "scan",      "osc1",    "osc2",
-    "userlevel", "cutoff",   "resonance",   "egfilter",      "keytrack",     "attack",    "decay",   "sustain",
-    "release",   "mattack",  "mdecay",      "msustain",      "mrelease",     "egpitch",   "lforate", "lfoamount",
-    "lfodest",   "lfowave",  "mode",        "drift",         "depth",        "glide",     "wheelcutoff",
-    "chorusenabled", "delayenabled", "importmode", "cycle", "root", "loop", "samplestart", "loopstart", "loopend",
-    "chorus",    "time",     "feedback",    "delay",         "master"
-};
+const juce::StringArray creationOrder{
+    "wave1",       "oct1",      "tune1",       "shape1",        "wave2",        "oct2",       "tune2",   "shape2",    "detune",
+    "userengine",  "usertype",  "usershape",   "usertune",      "scan",         "osc1",       "osc2",    "userlevel", "cutoff",
+    "resonance",   "egfilter",  "keytrack",    "attack",        "decay",        "sustain",    "release", "mattack",   "mdecay",
+    "msustain",    "mrelease",  "egpitch",     "lforate",       "lfoamount",    "lfodest",    "lfowave", "mode",      "drift",
+    "depth",       "glide",     "wheelcutoff", "chorusenabled", "delayenabled", "importmode", "cycle",   "root",      "loop",
+    "samplestart", "loopstart", "loopend",     "chorus",        "time",         "feedback",   "delay",   "master"};
 
 juce::String idOf (juce::AudioProcessorParameter* parameter)
 {
@@ -59,7 +57,9 @@ TEST_F (EditorWindow, EveryControlFollowsItsParameter)
         const auto id = knob->slider.getComponentID();
         auto* parameter = processor.apvts.getParameter (id);
         parameter->setValueNotifyingHost (0.25f);
-        EXPECT_NEAR (knob->slider.getValue(), parameter->convertFrom0to1 (0.25f), 1e-3 * (parameter->getNormalisableRange().end - parameter->getNormalisableRange().start)) << id;
+        EXPECT_NEAR (knob->slider.getValue(), parameter->convertFrom0to1 (0.25f),
+                     1e-3 * (parameter->getNormalisableRange().end - parameter->getNormalisableRange().start))
+            << id;
     }
 
     for (auto* selector : editor->selectors)
@@ -74,9 +74,8 @@ TEST_F (EditorWindow, EveryControlFollowsItsParameter)
         EXPECT_EQ (selector->combo.getSelectedId(), 1) << id;
     }
 
-    const std::pair<LearnToggle*, const char*> toggles[] = { { &editor->loopToggle, "loop" },
-                                                             { &editor->symphonicToggle, "chorusenabled" },
-                                                             { &editor->delayToggle, "delayenabled" } };
+    const std::pair<LearnToggle*, const char*> toggles[] = {
+        {&editor->loopToggle, "loop"}, {&editor->symphonicToggle, "chorusenabled"}, {&editor->delayToggle, "delayenabled"}};
     for (const auto& [toggle, id] : toggles)
     {
         setParameter (id, 1.0f);
@@ -156,8 +155,8 @@ TEST_F (EditorWindow, ControlsSitInsideTheirPanelsAndNeverOverlap)
 
 TEST_F (EditorWindow, SectionsInCreationOrder)
 {
-    const char* titles[] = { "VCO 1", "VCO 2", "USER OSC", "MIXER", "FILTER", "AMP EG",
-                             "MOD EG", "LFO", "VOICE MODE", "USER WAV", "EFFECTS" };
+    const char* titles[] = {"VCO 1",  "VCO 2", "USER OSC",   "MIXER",    "FILTER", "AMP EG",
+                            "MOD EG", "LFO",   "VOICE MODE", "USER WAV", "EFFECTS"};
     ASSERT_EQ (editor->sections.size(), 11u);
     for (size_t i = 0; i < 11; ++i)
         EXPECT_EQ (editor->sections[i].title, titles[i]);
@@ -179,13 +178,13 @@ TEST_F (EditorWindow, ScalesTheCanvasWithAFixedAspectRatio)
     EXPECT_FLOAT_EQ (scale().first, 0.9f);
     EXPECT_FLOAT_EQ (scale().second, 0.9f);
 
-    editor->setBoundsConstrained ({ 0, 0, 2400, 1600 });
+    editor->setBoundsConstrained ({0, 0, 2400, 1600});
     EXPECT_EQ (editor->getWidth(), 1600);
     EXPECT_EQ (editor->getHeight(), 1075);
     EXPECT_FLOAT_EQ (scale().first, 1.25f);
     EXPECT_FLOAT_EQ (scale().second, 1.25f);
 
-    editor->setBoundsConstrained ({ 0, 0, 300, 200 });
+    editor->setBoundsConstrained ({0, 0, 300, 200});
     EXPECT_EQ (editor->getWidth(), 960);
     EXPECT_EQ (editor->getHeight(), 645);
     EXPECT_FLOAT_EQ (scale().first, 0.75f);
@@ -217,7 +216,7 @@ TEST_F (EditorWindow, ThemeComesFromTheStateAndThePanelButtonSwitchesIt)
 
 TEST_F (EditorWindow, ANewEditorReadsTheThemeIncludingTextFromARestoredState)
 {
-    const std::pair<juce::var, bool> cases[] = { { true, true }, { false, false }, { "1", true }, { "0", false } };
+    const std::pair<juce::var, bool> cases[] = {{true, true}, {false, false}, {"1", true}, {"0", false}};
     for (const auto& [stored, expected] : cases)
     {
         processor.apvts.state.setProperty ("uiGraphite", stored, nullptr);

@@ -59,11 +59,15 @@ protected:
 TEST_F (MetalLookTest, SetsThePanelColours)
 {
     const std::pair<int, juce::uint32> colours[] = {
-        { juce::Slider::textBoxTextColourId, 0xFFFFFFFF },     { juce::Slider::textBoxBackgroundColourId, 0xFF09172B },
-        { juce::Slider::textBoxOutlineColourId, 0x00000000 },  { juce::ComboBox::textColourId, 0xFF152033 },
-        { juce::PopupMenu::backgroundColourId, 0xFF101C30 },   { juce::PopupMenu::textColourId, 0xFFFFFFFF },
-        { juce::PopupMenu::highlightedBackgroundColourId, 0xFF2357A0 }, { juce::TextButton::textColourOffId, 0xFFFFFFFF },
-        { juce::ToggleButton::textColourId, 0xFFFFFFFF },
+        {juce::Slider::textBoxTextColourId, 0xFFFFFFFF},
+        {juce::Slider::textBoxBackgroundColourId, 0xFF09172B},
+        {juce::Slider::textBoxOutlineColourId, 0x00000000},
+        {juce::ComboBox::textColourId, 0xFF152033},
+        {juce::PopupMenu::backgroundColourId, 0xFF101C30},
+        {juce::PopupMenu::textColourId, 0xFFFFFFFF},
+        {juce::PopupMenu::highlightedBackgroundColourId, 0xFF2357A0},
+        {juce::TextButton::textColourOffId, 0xFFFFFFFF},
+        {juce::ToggleButton::textColourId, 0xFFFFFFFF},
     };
     for (const auto& [id, argb] : colours)
         EXPECT_EQ (look.findColour (id).getARGB(), argb) << std::hex << id;
@@ -73,7 +77,7 @@ TEST_F (MetalLookTest, FontsAreBoldAtElevenAndAHalf)
 {
     juce::TextButton button;
     juce::ComboBox box;
-    for (int height : { 10, 28, 60 })
+    for (int height : {10, 28, 60})
     {
         EXPECT_FLOAT_EQ (look.getTextButtonFont (button, height).getHeight(), 11.5f);
         EXPECT_TRUE (look.getTextButtonFont (button, height).isBold());

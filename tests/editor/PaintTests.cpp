@@ -8,8 +8,8 @@ struct Theme
     float panelAlpha;
 };
 
-const Theme royalBlue { juce::Colour (0xFF163F8A), juce::Colour (0xFF0B204B), 0.26f };
-const Theme graphiteTheme { juce::Colour (0xFF2C3037), juce::Colour (0xFF14171D), 0.44f };
+const Theme royalBlue{juce::Colour (0xFF163F8A), juce::Colour (0xFF0B204B), 0.26f};
+const Theme graphiteTheme{juce::Colour (0xFF2C3037), juce::Colour (0xFF14171D), 0.44f};
 
 // The background at a canvas row between the scan lines.
 juce::Colour background (const Theme& theme, float row)
@@ -54,8 +54,8 @@ protected:
         EXPECT_COLOUR_NEAR (image.getPixelAt (700, 91), headerBand (theme, 91), 3);
         EXPECT_COLOUR_NEAR (image.getPixelAt (640, 98), background (theme, 98), 3);
         EXPECT_COLOUR_NEAR (image.getPixelAt (1275, 500), background (theme, 500), 3);
-        EXPECT_COLOUR_NEAR (image.getPixelAt (210, 311), panelFill (theme, 311), 3);   // inside VCO 1
-        EXPECT_COLOUR_NEAR (image.getPixelAt (1000, 760), panelFill (theme, 760), 3);  // inside EFFECTS
+        EXPECT_COLOUR_NEAR (image.getPixelAt (210, 311), panelFill (theme, 311), 3);  // inside VCO 1
+        EXPECT_COLOUR_NEAR (image.getPixelAt (1000, 760), panelFill (theme, 760), 3); // inside EFFECTS
 
         // The header rule lies on row 92, brighter than the band above and the background below.
         const auto rule = background (theme, 92).overlaidWith (juce::Colour (0xFFA8B8CF).withAlpha (0.4f));
@@ -166,7 +166,7 @@ TEST_F (WaveDisplayPainting, AConstantFullScaleWavIsAFlatLineAboveTheCentre)
 TEST_F (WaveDisplayPainting, ShortWavsRepeatEachSampleOverSeveralColumns)
 {
     // Two samples over 186 columns: columns 0-92 show +1, columns 93-185 show -1.
-    processor.mediaStore.publish (makeAsset ("two.wav", { 1.0f, -1.0f }));
+    processor.mediaStore.publish (makeAsset ("two.wav", {1.0f, -1.0f}));
     const auto image = paint();
 
     EXPECT_GT (wavePixelsInColumn (image, 8 + 50, 30, 34), 0);

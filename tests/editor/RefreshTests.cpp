@@ -49,7 +49,7 @@ TEST_F (EditorRefresh, TheMidiCCButtonShowsTheReceiveChannel)
 {
     EXPECT_EQ (editor->midiCCButton.getButtonText(), "MIDI CC : 1");
 
-    const std::pair<int, const char*> cases[] = { { 0, "MIDI CC : ALL" }, { 16, "MIDI CC : 16" }, { 7, "MIDI CC : 7" } };
+    const std::pair<int, const char*> cases[] = {{0, "MIDI CC : ALL"}, {16, "MIDI CC : 16"}, {7, "MIDI CC : 7"}};
     for (const auto& [channel, text] : cases)
     {
         processor.midiCC.channel = channel;
@@ -118,10 +118,10 @@ TEST_F (EditorRefresh, ThePositionLabelShowsTheBrowserPosition)
 
 TEST_F (EditorRefresh, FreesRetiredWavData)
 {
-    auto first = makeAsset ("a.wav", { 0.0f, 0.5f });
+    auto first = makeAsset ("a.wav", {0.0f, 0.5f});
     std::weak_ptr<const UserAsset> watch = first;
     processor.mediaStore.publish (std::move (first));
-    processor.mediaStore.publish (makeAsset ("b.wav", { 0.0f, 0.5f }));
+    processor.mediaStore.publish (makeAsset ("b.wav", {0.0f, 0.5f}));
     EXPECT_FALSE (watch.expired());
 
     editor->timerCallback();
@@ -147,4 +147,42 @@ TEST_F (EditorRefresh, BrowserStepsOnAnEmptyListChangeNothing)
     EXPECT_EQ (editor->statusLabel.getText(), "Before");
     EXPECT_EQ (editor->browserPositionLabel.getText(), "No patches selected");
     EXPECT_EQ (processor.getProgramName (0), "Init");
+}
+
+TEST_F (EditorRefresh, ANewWindowShowsTheSavedBrowserPositionWithoutLoadingAProgram)
+{
+    processor.apvts.state.setProperty ("browserKind", "tavuBank", nullptr);
+    processor.apvts.state.setProperty ("browserSource", "factory://aldemar-tavu", nullptr);
+    processor.apvts.state.setProperty ("browserIndex", 4, nullptr);
+    setParameter ("cutoff", 1234.0f);
+
+    openEditor();
+    EXPECT_EQ (editor->browserPositionLabel.getText(), "5 / 50");
+    EXPECT_EQ (editor->patchNameLabel.getText(), "Init");
+    EXPECT_NEAR (rawValue ("cutoff"), 1234.0f, 0.5f);
+    EXPECT_TRUE (editor->previousButton.isEnabled());
+    EXPECT_TRUE (editor->nextButton.isEnabled());
+
+    // Closing and reopening keeps the position.
+    openEditor();
+    EXPECT_EQ (editor->browserPositionLabel.getText(), "5 / 50");
+}
+
+TEST_F (EditorRefresh, BrowserStepsApplyTheNeighbourAndRefreshAtOnce)
+{
+    processor.apvts.state.setProperty ("browserKind", "tavuBank", nullptr);
+    processor.apvts.state.setProperty ("browserSource", "factory://aldemar-tavu", nullptr);
+    processor.apvts.state.setProperty ("browserIndex", 0, nullptr);
+    openEditor();
+    ASSERT_EQ (editor->browserPositionLabel.getText(), "1 / 50");
+
+    editor->previousButton.onClick();
+    EXPECT_EQ (editor->browserPositionLabel.getText(), "50 / 50");
+    const auto lastName = editor->patchNameLabel.getText();
+    EXPECT_NE (lastName, "Init");
+    EXPECT_EQ (lastName, processor.getProgramName (0));
+
+    editor->nextButton.onClick();
+    EXPECT_EQ (editor->browserPositionLabel.getText(), "1 / 50");
+    EXPECT_NE (editor->patchNameLabel.getText(), lastName);
 }

@@ -1,9 +1,8 @@
 #include "editor/Editor.h"
 #include "engine/Processor.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 #include <iostream>
+#include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
 
 namespace
@@ -21,7 +20,7 @@ bool writeSnapshot (Processor& processor, bool graphite, int width, int height, 
     target.deleteFile();
     juce::FileOutputStream out (target);
     juce::PNGImageFormat png;
-    if (! out.openedOk() || ! png.writeImageToStream (image, out))
+    if (!out.openedOk() || !png.writeImageToStream (image, out))
     {
         std::cerr << "could not write " << target.getFullPathName() << "\n";
         return false;
