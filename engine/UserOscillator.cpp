@@ -29,9 +29,10 @@ constexpr VpmType vpmTypes[8] = {
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
 constexpr double maximumIncrement = 0.45;
 
+// Keeps the fractional part of a phase that grew by less than one cycle.
 double wrap (double phase)
 {
-    return phase - std::floor (phase);
+    return phase >= 1.0 ? phase - 1.0 : phase;
 }
 
 // Linear read between lo and hi (lo < hi); positions outside are held at the ends,

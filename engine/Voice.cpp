@@ -54,6 +54,34 @@ float vcoWave (int wave, double p, double dt, float width)
     return (p < w ? 1.0f : -1.0f) + blep (p, dt) - blep (q, dt);
 }
 
+// sin (x) for |x| <= pi / 2 by its Taylor series to x^13: within 1e-9, far finer than
+// the single-precision samples it feeds, and several times cheaper than the library call.
+double sinNearZero (double x)
+{
+    const double x2 = x * x;
+    return x
+           * (1.0
+              + x2
+                    * (-1.0 / 6.0
+                       + x2
+                             * (1.0 / 120.0
+                                + x2
+                                      * (-1.0 / 5040.0
+                                         + x2 * (1.0 / 362880.0 + x2 * (-1.0 / 39916800.0 + x2 * (1.0 / 6227020800.0)))))));
+}
+
+// sin (2 pi p) for a phase p in [0, 1).
+double sinOfPhase (double p)
+{
+    constexpr double pi = juce::MathConstants<double>::pi;
+    double x = twoPi * (p < 0.5 ? p : p - 1.0);
+    if (x > 0.5 * pi)
+        x = pi - x;
+    else if (x < -0.5 * pi)
+        x = -pi - x;
+    return sinNearZero (x);
+}
+
 // tanh through one exponential: the library's tanhf costs several times as much, and the
 // two agree to within a few parts in 10^7 over the whole range.
 float saturate (float x)
@@ -204,7 +232,7 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, 
         double lfoWave;
         switch (lfowave)
         {
-            case 0: lfoWave = std::sin (twoPi * lfoPhase); break;
+            case 0: lfoWave = sinOfPhase (lfoPhase); break;
             case 1: lfoWave = 1.0 - 4.0 * std::abs (lfoPhase - 0.5); break;
             case 2: lfoWave = 2.0 * lfoPhase - 1.0; break;
             default: lfoWave = lfoPhase < 0.5 ? 1.0 : -1.0; break;
@@ -230,16 +258,18 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, 
         float mix = u * userlevel + s1 * osc1 + s2 * osc2;
 
         subPhase += 0.5 * currentHz / sampleRate;
-        subPhase -= std::floor (subPhase);
+        while (subPhase >= 1.0)
+            subPhase -= 1.0;
         if (mono)
-            mix += (float) std::sin (twoPi * subPhase) * subLevel;
+            mix += (float) sinOfPhase (subPhase) * subLevel;
 
         wheelSmoothed += (wheelTarget - wheelSmoothed) * wheelCoefficient;
 
         const float octaves = wheelSmoothed * wheelcutoff + m * egfilter + keyOctaves + (lfodest == 2 ? 4.0f * lfo : 0.0f);
         const double fc = (double) cutoff * std::exp2 ((double) octaves);
         const double f = fc < 20.0 ? 20.0 : juce::jmin (fc, maximumCutoff);
-        const float g = std::sin ((float) (piOverRate * f));
+        // The argument stays within (0, 0.18 pi], where the series is exact to single precision.
+        const auto g = (float) sinNearZero (piOverRate * f);
 
         const float x = saturate (mix);
         for (int pass = 0; pass < 2; ++pass)
