@@ -3,6 +3,8 @@
 
 #include "engine/Voice.h"
 
+#include "engine/FastMath.h"
+
 #include <cmath>
 #include <limits>
 
@@ -130,20 +132,20 @@ float Voice::userSample (const UserBlock& block, float frequency)
             if (block.type == 7)
             {
                 const float r2 = random.nextFloat();
-                out = std::sin (c + 1.5f * s * (2.0f * r2 - 1.0f) + type.index * s * mod);
+                out = fastmath::sin (c + 1.5f * s * (2.0f * r2 - 1.0f) + type.index * s * mod);
             }
             else
             {
-                out = std::sin (c + type.index * s * mod);
+                out = fastmath::sin (c + type.index * s * mod);
             }
         }
         else
         {
-            out = std::sin (c + type.index * s * mod);
+            out = fastmath::sin (c + type.index * s * mod);
         }
 
         if (block.type == 4 || block.type == 5)
-            out = std::tanh ((3.0f * s + 1.0f) * out);
+            out = fastmath::tanh ((3.0f * s + 1.0f) * out);
 
         vpmPrevOut = out;
         return out;

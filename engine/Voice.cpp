@@ -1,6 +1,7 @@
 #include "engine/Voice.h"
 
 #include "engine/Engine.h"
+#include "engine/FastMath.h"
 
 #include <cmath>
 
@@ -52,41 +53,6 @@ float vcoWave (int wave, double p, double dt, float width)
         q += 1.0;
 
     return (p < w ? 1.0f : -1.0f) + blep (p, dt) - blep (q, dt);
-}
-
-// sin (x) for |x| <= pi / 2 by its Taylor series to x^13: within 1e-9, far finer than
-// the single-precision samples it feeds, and several times cheaper than the library call.
-double sinNearZero (double x)
-{
-    const double x2 = x * x;
-    return x
-           * (1.0
-              + x2
-                    * (-1.0 / 6.0
-                       + x2
-                             * (1.0 / 120.0
-                                + x2
-                                      * (-1.0 / 5040.0
-                                         + x2 * (1.0 / 362880.0 + x2 * (-1.0 / 39916800.0 + x2 * (1.0 / 6227020800.0)))))));
-}
-
-// sin (2 pi p) for a phase p in [0, 1).
-double sinOfPhase (double p)
-{
-    constexpr double pi = juce::MathConstants<double>::pi;
-    double x = twoPi * (p < 0.5 ? p : p - 1.0);
-    if (x > 0.5 * pi)
-        x = pi - x;
-    else if (x < -0.5 * pi)
-        x = -pi - x;
-    return sinNearZero (x);
-}
-
-// tanh through one exponential: the library's tanhf costs several times as much, and the
-// two agree to within a few parts in 10^7 over the whole range.
-float saturate (float x)
-{
-    return 1.0f - 2.0f / (std::exp (2.0f * x) + 1.0f);
 }
 
 double advance (double phase, double increment)
@@ -232,7 +198,7 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, 
         double lfoWave;
         switch (lfowave)
         {
-            case 0: lfoWave = sinOfPhase (lfoPhase); break;
+            case 0: lfoWave = fastmath::sinOfPhase (lfoPhase); break;
             case 1: lfoWave = 1.0 - 4.0 * std::abs (lfoPhase - 0.5); break;
             case 2: lfoWave = 2.0 * lfoPhase - 1.0; break;
             default: lfoWave = lfoPhase < 0.5 ? 1.0 : -1.0; break;
@@ -261,7 +227,7 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, 
         while (subPhase >= 1.0)
             subPhase -= 1.0;
         if (mono)
-            mix += (float) sinOfPhase (subPhase) * subLevel;
+            mix += (float) fastmath::sinOfPhase (subPhase) * subLevel;
 
         wheelSmoothed += (wheelTarget - wheelSmoothed) * wheelCoefficient;
 
@@ -269,9 +235,9 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, 
         const double fc = (double) cutoff * std::exp2 ((double) octaves);
         const double f = fc < 20.0 ? 20.0 : juce::jmin (fc, maximumCutoff);
         // The argument stays within (0, 0.18 pi], where the series is exact to single precision.
-        const auto g = (float) sinNearZero (piOverRate * f);
+        const auto g = (float) fastmath::sinNearZero (piOverRate * f);
 
-        const float x = saturate (mix);
+        const float x = fastmath::tanh (mix);
         for (int pass = 0; pass < 2; ++pass)
         {
             svfLow += g * svfBand;
