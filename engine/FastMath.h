@@ -1,8 +1,7 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 #include <cmath>
+#include <juce_core/juce_core.h>
 
 // Sine and tanh for the per-sample paths of the voice. Each agrees with the library
 // function to well within single precision, at a fraction of its cost.
@@ -12,15 +11,9 @@ namespace fastmath
 inline double sinNearZero (double x)
 {
     const double x2 = x * x;
-    return x
-           * (1.0
-              + x2
-                    * (-1.0 / 6.0
-                       + x2
-                             * (1.0 / 120.0
-                                + x2
-                                      * (-1.0 / 5040.0
-                                         + x2 * (1.0 / 362880.0 + x2 * (-1.0 / 39916800.0 + x2 * (1.0 / 6227020800.0)))))));
+    return x * (1.0 + x2 * (-1.0 / 6.0 +
+                            x2 * (1.0 / 120.0 +
+                                  x2 * (-1.0 / 5040.0 + x2 * (1.0 / 362880.0 + x2 * (-1.0 / 39916800.0 + x2 * (1.0 / 6227020800.0)))))));
 }
 
 // sin (x) for x in [-pi, pi].

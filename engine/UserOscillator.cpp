@@ -1,9 +1,8 @@
 // The USER oscillator inside each voice: the two-operator VPM engine and the
 // imported WAV played as a wavetable or as a sample.
 
-#include "engine/Voice.h"
-
 #include "engine/FastMath.h"
+#include "engine/Voice.h"
 
 #include <cmath>
 #include <limits>
@@ -18,14 +17,14 @@ struct VpmType
 };
 
 constexpr VpmType vpmTypes[8] = {
-    { 1.0, 0.0, 4.0f }, // Sin 1
-    { 2.0, 2.0, 4.0f }, // Sin 2 Feedback
-    { 3.0, 0.0, 4.0f }, // Sin 3
-    { 4.0, 0.0, 4.0f }, // Sin 4
-    { 0.5, 2.0, 7.0f }, // Fat 1 (saturated)
-    { 1.5, 0.0, 7.0f }, // Fat 2 (saturated)
-    { 1.0, 0.0, 7.0f }, // Air 1 (noise in the modulator)
-    { 1.0, 0.0, 7.0f }, // Air 2 (noise in the modulator and the phase)
+    {1.0, 0.0, 4.0f}, // Sin 1
+    {2.0, 2.0, 4.0f}, // Sin 2 Feedback
+    {3.0, 0.0, 4.0f}, // Sin 3
+    {4.0, 0.0, 4.0f}, // Sin 4
+    {0.5, 2.0, 7.0f}, // Fat 1 (saturated)
+    {1.5, 0.0, 7.0f}, // Fat 2 (saturated)
+    {1.0, 0.0, 7.0f}, // Air 1 (noise in the modulator)
+    {1.0, 0.0, 7.0f}, // Air 2 (noise in the modulator and the phase)
 };
 
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
@@ -156,7 +155,7 @@ float Voice::userSample (const UserBlock& block, float frequency)
 
     const float* d = asset->buffer.getReadPointer (0);
 
-    if (! block.sampleMode)
+    if (!block.sampleMode)
     {
         const int L = block.cycleLength;
         const float fp = block.scan * (float) block.lastFrame;

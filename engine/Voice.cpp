@@ -9,11 +9,11 @@ namespace
 {
 // Every parameter the voice reads; the seven that only the processor reads are absent.
 constexpr const char* voiceParameterIds[] = {
-    "attack",  "cutoff",  "cycle",      "decay",     "depth",     "detune",   "drift",     "egfilter",  "egpitch",   "glide",
-    "importmode", "keytrack", "lfoamount", "lfodest", "lforate",  "lfowave",  "loop",      "loopend",   "loopstart", "mattack",
-    "mdecay",  "mode",    "mrelease",   "msustain",  "oct1",      "oct2",     "osc1",      "osc2",      "release",   "resonance",
-    "root",    "samplestart", "scan",   "shape1",    "shape2",    "sustain",  "tune1",     "tune2",     "userengine", "userlevel",
-    "usershape", "usertune", "usertype", "wave1",    "wave2",     "wheelcutoff",
+    "attack",     "cutoff",      "cycle",     "decay",    "depth",   "detune",      "drift", "egfilter", "egpitch",    "glide",
+    "importmode", "keytrack",    "lfoamount", "lfodest",  "lforate", "lfowave",     "loop",  "loopend",  "loopstart",  "mattack",
+    "mdecay",     "mode",        "mrelease",  "msustain", "oct1",    "oct2",        "osc1",  "osc2",     "release",    "resonance",
+    "root",       "samplestart", "scan",      "shape1",   "shape2",  "sustain",     "tune1", "tune2",    "userengine", "userlevel",
+    "usershape",  "usertune",    "usertype",  "wave1",    "wave2",   "wheelcutoff",
 };
 
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
@@ -96,7 +96,7 @@ void Voice::startNote (int midiNoteNumber, float noteVelocity, juce::Synthesiser
     targetHz = juce::MidiMessage::getMidiNoteInHertz (midiNoteNumber, 440.0);
     velocity = noteVelocity;
 
-    if (! (currentHz > 0.0 && raw ("glide") != 0.0f))
+    if (!(currentHz > 0.0 && raw ("glide") != 0.0f))
         currentHz = targetHz;
 
     svfLow = 0.0f;
@@ -113,7 +113,7 @@ void Voice::stopNote (float, bool allowTailOff)
     ampEnv.noteOff();
     modEnv.noteOff();
 
-    if (! allowTailOff)
+    if (!allowTailOff)
     {
         ampEnv.reset();
         clearCurrentNote();
@@ -165,8 +165,8 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, 
     const float wheelcutoff = raw ("wheelcutoff");
     const UserBlock user = prepareUserBlock();
 
-    ampEnv.setParameters ({ attack, decay, sustain, release });
-    modEnv.setParameters ({ mattack, mdecay, msustain, mrelease });
+    ampEnv.setParameters ({attack, decay, sustain, release});
+    modEnv.setParameters ({mattack, mdecay, msustain, mrelease});
 
     const auto wheelCoefficient = (float) (1.0 - std::exp (-1.0 / (0.015 * sampleRate)));
     const double glideCoefficient = glide > 0.0f ? 1.0 - std::exp (-1.0 / (sampleRate * (double) glide * 0.2)) : 1.0;
@@ -198,10 +198,18 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, 
         double lfoWave;
         switch (lfowave)
         {
-            case 0: lfoWave = fastmath::sinOfPhase (lfoPhase); break;
-            case 1: lfoWave = 1.0 - 4.0 * std::abs (lfoPhase - 0.5); break;
-            case 2: lfoWave = 2.0 * lfoPhase - 1.0; break;
-            default: lfoWave = lfoPhase < 0.5 ? 1.0 : -1.0; break;
+        case 0:
+            lfoWave = fastmath::sinOfPhase (lfoPhase);
+            break;
+        case 1:
+            lfoWave = 1.0 - 4.0 * std::abs (lfoPhase - 0.5);
+            break;
+        case 2:
+            lfoWave = 2.0 * lfoPhase - 1.0;
+            break;
+        default:
+            lfoWave = lfoPhase < 0.5 ? 1.0 : -1.0;
+            break;
         }
         const float lfo = (float) lfoWave * lfoamount;
 
@@ -249,7 +257,7 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, 
         for (int channel = 0; channel < channels; ++channel)
             buffer.addSample (channel, startSample + i, out);
 
-        if (! ampEnv.isActive())
+        if (!ampEnv.isActive())
         {
             clearCurrentNote();
             asset.reset();

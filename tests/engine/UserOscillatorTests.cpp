@@ -1,5 +1,4 @@
 #include "EngineTestSupport.h"
-
 #include "engine/Voice.h"
 
 #include <cmath>
@@ -103,9 +102,8 @@ struct FrameCase
 
 TEST (UserOscillator, WavetableFrames)
 {
-    const FrameCase cases[] {
-        { 10000, 0, 10000, 0 }, { 1000, 4, 1000, 0 }, { 10000, 1, 256, 38 },
-        { 10000, 4, 2048, 3 },  { 2048, 3, 1024, 1 },
+    const FrameCase cases[]{
+        {10000, 0, 10000, 0}, {1000, 4, 1000, 0}, {10000, 1, 256, 38}, {10000, 4, 2048, 3}, {2048, 3, 1024, 1},
     };
 
     for (const auto& c : cases)
@@ -163,22 +161,21 @@ struct LoopPointCase
 
 TEST (UserOscillator, SampleAndLoopPoints)
 {
-    const LoopPointCase cases[] {
-        { 1001, 0.0f, 0.1005f, 0.5f, 0, 100, 500, 100 },     // a quarter of 400
-        { 10001, 0.0f, 0.0f, 1.0f, 0, 0, 10001, 128 },       // long loops fade over 128
-        { 1001, 0.0f, 0.5f, 0.3f, 0, 500, 502, 0 },          // end at or below start: 2 samples
-        { 1001, 0.5f, 0.1f, 1.0f, 499, 499, 1001, 125 },     // loop start follows the start point
-        { 1000, 0.0f, 0.0f, 0.0045f, 0, 0, 4, 1 },           // the shortest crossfaded loop
-        { 1000, 0.0f, 0.0f, 0.0035f, 0, 0, 3, 0 },           // 3 samples: no crossfade
-        { 1000, 0.0f, 0.0f, 0.5115f, 0, 0, 511, 127 },
-        { 1000, 0.0f, 0.0f, 0.5125f, 0, 0, 512, 128 },
-        { 1000, 1.0f, 1.0f, 1.0f, 998, 998, 1000, 0 },
+    const LoopPointCase cases[]{
+        {1001, 0.0f, 0.1005f, 0.5f, 0, 100, 500, 100}, // a quarter of 400
+        {10001, 0.0f, 0.0f, 1.0f, 0, 0, 10001, 128},   // long loops fade over 128
+        {1001, 0.0f, 0.5f, 0.3f, 0, 500, 502, 0},      // end at or below start: 2 samples
+        {1001, 0.5f, 0.1f, 1.0f, 499, 499, 1001, 125}, // loop start follows the start point
+        {1000, 0.0f, 0.0f, 0.0045f, 0, 0, 4, 1},       // the shortest crossfaded loop
+        {1000, 0.0f, 0.0f, 0.0035f, 0, 0, 3, 0},       // 3 samples: no crossfade
+        {1000, 0.0f, 0.0f, 0.5115f, 0, 0, 511, 127},   {1000, 0.0f, 0.0f, 0.5125f, 0, 0, 512, 128},
+        {1000, 1.0f, 1.0f, 1.0f, 998, 998, 1000, 0},
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.n) + ": " + juce::String (c.samplestart) + " " + juce::String (c.loopstart) + " "
-                      + juce::String (c.loopend));
+        SCOPED_TRACE (juce::String (c.n) + ": " + juce::String (c.samplestart) + " " + juce::String (c.loopstart) + " " +
+                      juce::String (c.loopend));
         UserRig rig;
         rig.set ("samplestart", c.samplestart);
         rig.set ("loopstart", c.loopstart);
@@ -213,12 +210,12 @@ TEST (UserOscillator, LoopCrossfadesIntoWhatFollowsItsStart)
     rig.set ("loopend", 0.5f);
     const auto out = playRamp (rig, 1001, true, 1000); // loop 100..500, crossfade 100
 
-    EXPECT_FLOAT_EQ (out[400], 400.0f);                  // the fade begins after loop end - xf
+    EXPECT_FLOAT_EQ (out[400], 400.0f); // the fade begins after loop end - xf
     EXPECT_NEAR (out[450], 0.5f * 450.0f + 0.5f * 150.0f, 1.0e-3f);
     EXPECT_NEAR (out[499], 0.01f * 499.0f + 0.99f * 199.0f, 1.0e-3f);
-    EXPECT_FLOAT_EQ (out[500], 200.0f);                  // wrapped to loop start + xf
+    EXPECT_FLOAT_EQ (out[500], 200.0f); // wrapped to loop start + xf
     EXPECT_FLOAT_EQ (out[501], 201.0f);
-    EXPECT_FLOAT_EQ (out[700], 400.0f);                  // the second pass
+    EXPECT_FLOAT_EQ (out[700], 400.0f); // the second pass
     EXPECT_FLOAT_EQ (out[800], 200.0f);
 }
 
@@ -229,7 +226,7 @@ TEST (UserOscillator, TwoSampleLoopWrapsWithoutCrossfade)
     rig.set ("loopend", 0.0f);
     rig.set ("samplestart", 0.5f);
     const auto out = playRamp (rig, 1001, true, 6); // start 499, loop 500..502
-    EXPECT_EQ (out, (std::vector<float> { 499.0f, 500.0f, 501.0f, 500.0f, 501.0f, 500.0f }));
+    EXPECT_EQ (out, (std::vector<float>{499.0f, 500.0f, 501.0f, 500.0f, 501.0f, 500.0f}));
 }
 
 TEST (UserOscillator, SampleWithoutLoopEndsInSilenceAndRestartsAtTheStart)
@@ -253,7 +250,8 @@ TEST (UserOscillator, RootNotePlaysAtTheRecordedSpeed)
     rig.set ("userengine", 1.0f);
     rig.set ("importmode", 1.0f);
     rig.set ("root", 60.0f);
-    rig.startWith (makeAsset (100000, [] (int) { return 0.0f; }, 44100.0));
+    rig.startWith (makeAsset (
+        100000, [] (int) { return 0.0f; }, 44100.0));
     const auto middleC = (float) juce::MidiMessage::getMidiNoteInHertz (60, 440.0);
 
     const double step = (44100.0 / 48000.0) / juce::MidiMessage::getMidiNoteInHertz (60, 440.0);
