@@ -1,7 +1,9 @@
 #include "EngineTestSupport.h"
 #include "engine/Voice.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace enginetest;
 
@@ -320,4 +322,41 @@ TEST (UserOscillator, BusyStoreAtNoteStartMeansNoWavForThatNote)
     EXPECT_EQ (voice->asset, nullptr);
     rig.render (blockSize);
     EXPECT_EQ (voice->asset, nullptr); // no second try during the note
+}
+
+// WAVs published from another thread while notes start and stop: the audio side never
+// frees an asset, and once the notes end collect leaves only the current one.
+TEST (UserOscillator, PublishingWhileNotesStartKeepsEveryAssetAliveUntilCollect)
+{
+    Rig rig;
+    rig.set ("userengine", 1.0f);
+    rig.set ("userlevel", 0.65f);
+    rig.set ("release", 0.005f);
+    auto& store = rig.processor->mediaStore;
+    const auto wav = makeWav (1, 44100.0, 16, 500, [] (int, int n) { return (float) (n % 50) / 50.0f; });
+
+    std::atomic<bool> stop { false };
+    std::thread loader ([&] {
+        while (!stop.load())
+            rig.processor->loadBytes (wav, "loop.wav");
+    });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        rig.noteOn (1, 40 + i % 40);
+        if (i >= 8)
+            rig.noteOff (1, 40 + (i - 8) % 40);
+        rig.render (64);
+        if (i % 10 == 0)
+            store.collect();
+    }
+
+    stop = true;
+    loader.join();
+
+    rig.processor->engine.allNotesOff (0, false);
+    rig.render (64);
+    store.collect();
+    EXPECT_TRUE (store.retired.empty());
+    EXPECT_NE (store.currentAsset(), nullptr);
 }
