@@ -200,8 +200,10 @@ bool Processor::openSoloFolder (const juce::File& path, bool apply)
         if (items.size() >= maximumFolderItems)
             break;
 
-        if (file.isHidden() || file.hasFileExtension ("tavubank;prlgprog;prlglib") || !startsWithStateMagic (file) ||
-            !soloParametersValid (readSoloState (file)))
+        // Too small to be a patch: not opened at all, so that device and other special
+        // files (which report no size) cannot block the scan.
+        if (file.isHidden() || file.hasFileExtension ("tavubank;prlgprog;prlglib") || file.getSize() < minimumPatchSize ||
+            !startsWithStateMagic (file) || !soloParametersValid (readSoloState (file)))
             continue;
 
         if (file == path)

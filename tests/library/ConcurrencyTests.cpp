@@ -1,6 +1,7 @@
 // State restores on a host thread against browsing, imports and rendering on the
 // others. Run under ThreadSanitizer to prove the shared members are guarded.
 #include "LibraryFixtures.h"
+#include "prologue/PrologueFixtures.h"
 
 #include <atomic>
 #include <thread>
@@ -30,7 +31,12 @@ struct Sources
         }
         const auto bytes = wavBytes (4410);
         wav.replaceWithData (bytes.getData(), bytes.getSize());
-        writeText (prologue, "not an archive");
+        prologue.getParentDirectory().createDirectory();
+        for (const char* name : {"a", "b", "c"})
+        {
+            const auto archive = PrologueFixtures::deflatedZip (PrologueFixtures::archiveEntries ({PrologueFixtures::initRecord (name)}));
+            prologue.getSiblingFile (juce::String (name) + ".prlgprog").replaceWithData (archive.getData(), archive.getSize());
+        }
     }
 
     juce::MemoryBlock stateFor (const juce::String& kind, const juce::String& source, int index, bool withWav) const
@@ -101,41 +107,44 @@ TEST (Concurrency, StateRestoresRaceBrowsingImportsAndRendering)
 
     // This thread is the message thread: the editor's actions.
     int step = 0;
+    int failures = 0;
     while (!hostDone)
     {
+        // Every source and every item here is valid, so each open and step must succeed
+        // whatever the host thread restored in between.
+        bool succeeded = true;
         switch (step++ % 10)
         {
         case 0:
-            processor.openTavuSource (sources.bank);
-            break;
-        case 1:
-            processor.browse (+1);
+            succeeded = processor.openTavuSource (sources.bank);
             break;
         case 2:
-            processor.openTavuSource (sources.patches);
-            break;
-        case 3:
-            processor.browse (-1);
+            succeeded = processor.openTavuSource (sources.patches);
             break;
         case 4:
             processor.loadFile (sources.wav);
             break;
         case 5:
-            processor.openPrologueSource (sources.prologue);
+            succeeded = processor.openPrologueSource (sources.prologue);
             break;
         case 6:
-            processor.rememberChooserDirectory (false, sources.patches, sources.settings);
+            succeeded = processor.rememberChooserDirectory (false, sources.patches, sources.settings);
             break;
         case 7:
-            processor.chooserDirectory (false, sources.settings);
+            succeeded = processor.chooserDirectory (false, sources.settings) == sources.patches;
             break;
         case 8:
             processor.importReport();
             break;
+        case 3:
+            succeeded = processor.browse (-1);
+            break;
         default:
-            processor.browse (+1);
+            succeeded = processor.browse (+1);
             break;
         }
+        if (!succeeded)
+            ++failures;
         juce::ignoreUnused (processor.browserLabel(), processor.getProgramName (0), processor.mediaStore.messageCopy());
         processor.mediaStore.collect();
     }
@@ -146,6 +155,7 @@ TEST (Concurrency, StateRestoresRaceBrowsingImportsAndRendering)
 
     EXPECT_EQ (restores.load(), 120);
     EXPECT_GT (step, 0);
+    EXPECT_EQ (failures, 0) << "last status: " << processor.mediaStore.messageCopy();
 
     // Whatever interleaving happened, the browser invariant holds.
     const juce::ScopedLock guard (processor.stateLock);

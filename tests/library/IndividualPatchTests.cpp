@@ -1,5 +1,9 @@
 #include "LibraryFixtures.h"
 
+#if JUCE_LINUX || JUCE_MAC
+#include <sys/stat.h>
+#endif
+
 using namespace libtest;
 
 namespace
@@ -442,3 +446,17 @@ TEST (IndividualPatch, MalformedUtf8IsNotAPatch)
     file.replaceWithData (block.getData(), block.getSize());
     EXPECT_FALSE (Processor::readSoloState (file).isValid());
 }
+
+#if JUCE_LINUX || JUCE_MAC
+TEST (PatchFolder, SpecialFilesDoNotBlockTheScan)
+{
+    TempFolder temp;
+    writePatch (temp.file ("a.tavupatch"), patchTree ({{"cutoff", "500"}}));
+    // Opening a FIFO for reading waits for a writer that never comes.
+    ASSERT_EQ (mkfifo (temp.file ("pipe.tavupatch").getFullPathName().toRawUTF8(), 0600), 0);
+
+    Processor processor;
+    ASSERT_TRUE (processor.openTavuSource (temp.folder));
+    EXPECT_EQ (processor.browserItems.size(), 1u);
+}
+#endif

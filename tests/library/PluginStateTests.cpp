@@ -1,4 +1,5 @@
 #include "LibraryFixtures.h"
+#include "support/AllocationCounter.h"
 
 using namespace libtest;
 
@@ -377,4 +378,28 @@ TEST (PluginState, CaseInsensitiveRootTagIsAccepted)
     Processor processor;
     processor.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_EQ (processor.getProgramName (0), "Lower");
+}
+
+TEST (PluginState, NextBlockAfterARestoreStartsFromSilence)
+{
+    Processor source;
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+
+    Processor processor;
+    processor.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_NO_ALLOCATION (processor.processBlock (buffer, midi));
+        midi.clear();
+    }
+    ASSERT_GT (buffer.getMagnitude (0, 256), 0.0f);
+
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_NO_ALLOCATION (processor.processBlock (buffer, midi));
+    EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
+    EXPECT_FALSE (processor.resetPending.load());
 }
