@@ -68,7 +68,6 @@ void SymphonicEnsemble::process (juce::AudioBuffer<float>& io, float amount)
     const float wet = 0.6f * a;
     const float dry = 1.0f - wet;
     const double slowDepth = 1.0 + 2.0 * (double) a;
-    const double samplesPerMs = sampleRate / 1000.0;
     const double phaseIncrement = juce::MathConstants<double>::twoPi / sampleRate;
 
     float* const lines[2] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
@@ -87,7 +86,7 @@ void SymphonicEnsemble::process (juce::AudioBuffer<float>& io, float amount)
             {
                 const double delayMs = tap.baseMs + slowDepth * std::sin (tap.slowRate * lfoPhase + tap.slowPhase)
                                        + 0.35 * std::sin (tap.fastRate * lfoPhase + tap.fastPhase);
-                double position = (double) writeIndex - samplesPerMs * delayMs;
+                double position = (double) writeIndex - sampleRate * delayMs / 1000.0;
                 while (position < 0.0)
                     position += (double) length;
                 taps += readLine (line, length, position) / 3.0f;

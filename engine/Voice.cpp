@@ -54,6 +54,13 @@ float vcoWave (int wave, double p, double dt, float width)
     return (p < w ? 1.0f : -1.0f) + blep (p, dt) - blep (q, dt);
 }
 
+// tanh through one exponential: the library's tanhf costs several times as much, and the
+// two agree to within a few parts in 10^7 over the whole range.
+float saturate (float x)
+{
+    return 1.0f - 2.0f / (std::exp (2.0f * x) + 1.0f);
+}
+
 double advance (double phase, double increment)
 {
     phase += increment;
@@ -234,7 +241,7 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, 
         const double f = fc < 20.0 ? 20.0 : juce::jmin (fc, maximumCutoff);
         const float g = std::sin ((float) (piOverRate * f));
 
-        const float x = std::tanh (mix);
+        const float x = saturate (mix);
         for (int pass = 0; pass < 2; ++pass)
         {
             svfLow += g * svfBand;

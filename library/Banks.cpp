@@ -9,9 +9,8 @@ constexpr int maximumBankPrograms = 2000;
 
 juce::String bankReport (const juce::var& program)
 {
-    return "Original TAVU DUVE patch\nAuthor: " + program["author"].toString() + "\nCategory: "
-           + program["category"].toString() + "\nFamily: " + program["style"].toString() + "\n\n"
-           + program["description"].toString();
+    return "Original TAVU DUVE patch\nAuthor: " + program["author"].toString() + "\nCategory: " + program["category"].toString() +
+           "\nFamily: " + program["style"].toString() + "\n\n" + program["description"].toString();
 }
 } // namespace
 
@@ -27,8 +26,7 @@ bool Processor::openNativeBank (const juce::var& bank, const juce::String& sourc
 
     const auto& programs = bank["programs"];
     const auto* array = programs.getArray();
-    if (bank["format"].toString() != "TAVU DUVE Bank" || array == nullptr || array->isEmpty()
-        || array->size() > maximumBankPrograms)
+    if (bank["format"].toString() != "TAVU DUVE Bank" || array == nullptr || array->isEmpty() || array->size() > maximumBankPrograms)
     {
         mediaStore.message ("Invalid TAVU bank");
         return false;
@@ -40,7 +38,7 @@ bool Processor::openNativeBank (const juce::var& bank, const juce::String& sourc
     const int count = array->size();
     const int selected = library::clampIndex (index, count);
 
-    if (apply && ! applyNative (selected))
+    if (apply && !applyNative (selected))
     {
         bankPrograms = previousPrograms;
         return false;
@@ -49,7 +47,7 @@ bool Processor::openNativeBank (const juce::var& bank, const juce::String& sourc
     std::vector<BrowserItem> items;
     items.reserve ((size_t) count);
     for (int k = 0; k < count; ++k)
-        items.push_back ({ juce::File(), k, true, false });
+        items.push_back ({juce::File(), k, true, false});
 
     library::commitBrowser (*this, std::move (items), selected, "tavuBank", source);
     return true;
@@ -67,7 +65,7 @@ bool Processor::applyNative (int index)
     const auto name = program["name"].toString();
     const auto& parameters = program["parameters"];
     auto* object = parameters.getDynamicObject();
-    if (name.isEmpty() || ! parameters.isObject() || object == nullptr)
+    if (name.isEmpty() || !parameters.isObject() || object == nullptr)
     {
         mediaStore.message ("Invalid TAVU patch");
         return false;
@@ -77,7 +75,7 @@ bool Processor::applyNative (int index)
     {
         auto* parameter = apvts.getParameter (member.name.toString());
         const auto& value = member.value;
-        if (parameter == nullptr || ! (value.isInt() || value.isDouble() || value.isBool()))
+        if (parameter == nullptr || !(value.isInt() || value.isDouble() || value.isBool()))
         {
             mediaStore.message ("Invalid TAVU parameter");
             return false;
@@ -85,7 +83,7 @@ bool Processor::applyNative (int index)
 
         const auto number = (float) value;
         const auto& range = parameter->getNormalisableRange();
-        if (! std::isfinite (number) || number < range.start || number > range.end)
+        if (!std::isfinite (number) || number < range.start || number > range.end)
         {
             mediaStore.message ("TAVU parameter out of range");
             return false;
@@ -97,13 +95,15 @@ bool Processor::applyNative (int index)
     engine.allNotesOff (0, false);
     mediaStore.publish (nullptr);
 
-    library::writeSoundParameters (*this, [object] (const juce::String& id, float& value) {
-        const juce::Identifier key (id);
-        if (! object->hasProperty (key))
-            return false;
-        value = (float) object->getProperty (key);
-        return true;
-    });
+    library::writeSoundParameters (*this,
+                                   [object] (const juce::String& id, float& value)
+                                   {
+                                       const juce::Identifier key (id);
+                                       if (!object->hasProperty (key))
+                                           return false;
+                                       value = (float) object->getProperty (key);
+                                       return true;
+                                   });
 
     const auto author = program["author"].toString();
     const auto category = program["category"].toString();

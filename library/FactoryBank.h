@@ -1,7 +1,7 @@
 #pragma once
 
-// The factory bank: the bank text of library/FactoryBank.tavubank, compiled in
-// at build time (UTF-8, NUL-terminated; size counts the bytes before the NUL).
+// The factory bank: a TAVU DUVE bank in its JSON form, UTF-8, NUL-terminated.
+// size counts the bytes of the text without the terminating NUL.
 namespace FactoryBank
 {
 extern const char* const text;

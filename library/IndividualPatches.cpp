@@ -21,7 +21,7 @@ bool parsePatchNumber (const juce::var& value, double& out)
 
     char* end = nullptr;
     const double number = std::strtod (text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0' || ! std::isfinite (number))
+    if (end == text.c_str() || *end != '\0' || !std::isfinite (number))
         return false;
 
     out = number;
@@ -31,7 +31,7 @@ bool parsePatchNumber (const juce::var& value, double& out)
 bool startsWithStateMagic (const juce::File& file)
 {
     juce::FileInputStream stream (file);
-    if (! stream.openedOk())
+    if (!stream.openedOk())
         return false;
 
     char header[4] = {};
@@ -51,18 +51,18 @@ juce::String displayName (const juce::File& file)
 
 juce::ValueTree Processor::readSoloState (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return {};
 
     const auto size = file.getSize();
     if (size < minimumPatchSize || size > maximumPatchSize)
         return {};
 
-    if (! startsWithStateMagic (file))
+    if (!startsWithStateMagic (file))
         return {};
 
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
+    if (!file.loadFileAsData (bytes))
         return {};
 
     const auto xml = library::xmlFromStateBytes (bytes.getData(), bytes.getSize());
@@ -74,7 +74,7 @@ juce::ValueTree Processor::readSoloState (const juce::File& file)
 
 bool Processor::soloParametersValid (const juce::ValueTree& tree) const
 {
-    if (! tree.isValid() || ! tree.hasType ("RIZURIRE"))
+    if (!tree.isValid() || !tree.hasType ("RIZURIRE"))
         return false;
 
     std::set<juce::String> seen;
@@ -86,18 +86,18 @@ bool Processor::soloParametersValid (const juce::ValueTree& tree) const
         if (parameter == nullptr)
             continue;
 
-        if (! seen.insert (id).second)
+        if (!seen.insert (id).second)
             return false;
 
-        if (! child.hasProperty ("value"))
+        if (!child.hasProperty ("value"))
             return false;
 
         double number = 0.0;
-        if (! parsePatchNumber (child.getProperty ("value"), number))
+        if (!parsePatchNumber (child.getProperty ("value"), number))
             return false;
 
         const auto value = (float) number;
-        if (! std::isfinite (value))
+        if (!std::isfinite (value))
             return false;
 
         if (id == "mode")
@@ -113,7 +113,7 @@ bool Processor::soloParametersValid (const juce::ValueTree& tree) const
         }
     }
 
-    return ! seen.empty();
+    return !seen.empty();
 }
 
 bool Processor::applySolo (const juce::File& file)
@@ -121,7 +121,7 @@ bool Processor::applySolo (const juce::File& file)
     const juce::ScopedLock guard (stateLock);
 
     const auto tree = readSoloState (file);
-    if (! soloParametersValid (tree))
+    if (!soloParametersValid (tree))
     {
         mediaStore.message ("Invalid TAVU DUVE patch: " + file.getFileName());
         return false;
@@ -132,8 +132,7 @@ bool Processor::applySolo (const juce::File& file)
     const bool hasWav = wavText.isNotEmpty();
     if (hasWav)
     {
-        if (wavText.length() > library::maxWavTextLength || ! library::decodeWavText (wavText, wavBytes)
-            || wavBytes.isEmpty())
+        if (wavText.length() > library::maxWavTextLength || !library::decodeWavText (wavText, wavBytes) || wavBytes.isEmpty())
         {
             mediaStore.message ("Invalid TAVU patch WAV");
             return false;
@@ -143,35 +142,35 @@ bool Processor::applySolo (const juce::File& file)
     threadPool.removeAllJobs (true, -1);
     cancelPendingUpdate();
 
-    if (hasWav && ! loadBytes (wavBytes, tree.getProperty ("userName", "Patch WAV").toString()))
+    if (hasWav && !loadBytes (wavBytes, tree.getProperty ("userName", "Patch WAV").toString()))
         return false;
 
     engine.allNotesOff (0, false);
 
-    if (! hasWav)
+    if (!hasWav)
         mediaStore.publish (nullptr);
 
-    library::writeSoundParameters (*this, [&tree] (const juce::String& id, float& value) {
-        const auto child = tree.getChildWithProperty ("id", id);
-        if (! child.isValid())
-            return false;
+    library::writeSoundParameters (*this,
+                                   [&tree] (const juce::String& id, float& value)
+                                   {
+                                       const auto child = tree.getChildWithProperty ("id", id);
+                                       if (!child.isValid())
+                                           return false;
 
-        double number = 0.0;
-        parsePatchNumber (child.getProperty ("value"), number);
-        if (id == "mode")
-            number = number == 1.0 ? 1.0 : 0.0;
-        value = (float) number;
-        return true;
-    });
+                                       double number = 0.0;
+                                       parsePatchNumber (child.getProperty ("value"), number);
+                                       if (id == "mode")
+                                           number = number == 1.0 ? 1.0 : 0.0;
+                                       value = (float) number;
+                                       return true;
+                                   });
 
     const auto name = displayName (file);
     auto& state = apvts.state;
     state.setProperty ("importedName", name, nullptr);
     state.setProperty ("patchAuthor", tree.getProperty ("patchAuthor").toString(), nullptr);
     state.setProperty ("patchCategory", tree.getProperty ("patchCategory").toString(), nullptr);
-    state.setProperty ("importReport",
-                       englishReport (tree.getProperty ("importReport", "TAVU DUVE individual patch").toString()),
-                       nullptr);
+    state.setProperty ("importReport", englishReport (tree.getProperty ("importReport", "TAVU DUVE individual patch").toString()), nullptr);
 
     mediaStore.message ("TAVU patch: " + name);
     resetPending.store (true, std::memory_order_release);
@@ -184,7 +183,7 @@ bool Processor::openSoloFolder (const juce::File& path, bool apply)
     const juce::ScopedLock guard (stateLock);
 
     const auto folder = path.isDirectory() ? path : path.getParentDirectory();
-    if (! folder.isDirectory())
+    if (!folder.isDirectory())
     {
         mediaStore.message ("TAVU patch folder is unavailable");
         return false;
@@ -201,14 +200,14 @@ bool Processor::openSoloFolder (const juce::File& path, bool apply)
         if (items.size() >= maximumFolderItems)
             break;
 
-        if (file.isHidden() || file.hasFileExtension ("tavubank;prlgprog;prlglib") || ! startsWithStateMagic (file)
-            || ! soloParametersValid (readSoloState (file)))
+        if (file.isHidden() || file.hasFileExtension ("tavubank;prlgprog;prlglib") || !startsWithStateMagic (file) ||
+            !soloParametersValid (readSoloState (file)))
             continue;
 
         if (file == path)
             selected = (int) items.size();
 
-        items.push_back ({ file, 0, false, true });
+        items.push_back ({file, 0, false, true});
     }
 
     if (items.empty())
@@ -217,9 +216,8 @@ bool Processor::openSoloFolder (const juce::File& path, bool apply)
         return false;
     }
 
-    const bool pathListed =
-        std::any_of (items.begin(), items.end(), [&path] (const BrowserItem& item) { return item.file == path; });
-    if (! path.isDirectory() && ! pathListed)
+    const bool pathListed = std::any_of (items.begin(), items.end(), [&path] (const BrowserItem& item) { return item.file == path; });
+    if (!path.isDirectory() && !pathListed)
     {
         mediaStore.message ("Choose a TAVU DUVE patch or .tavubank bank");
         return false;
@@ -227,7 +225,7 @@ bool Processor::openSoloFolder (const juce::File& path, bool apply)
 
     if (apply)
     {
-        if (! applySolo (items[(size_t) selected].file))
+        if (!applySolo (items[(size_t) selected].file))
             return false;
     }
     else

@@ -19,7 +19,7 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBytes (const void* data, size_t si
         return {};
 
     const auto length = std::min (declared, size - 8);
-    if (! xmlNestingWithinLimit (bytes + 8, length))
+    if (!validUtf8 (bytes + 8, length) || !xmlNestingWithinLimit (bytes + 8, length))
         return {};
 
     // A NUL-terminated copy, so that a multi-byte sequence cut off at the end of the
@@ -42,6 +42,38 @@ size_t skipPast (const char* text, size_t size, size_t from, const char* termina
     return size;
 }
 } // namespace
+
+bool validUtf8 (const char* text, size_t size)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+
+    for (size_t i = 0; i < size && bytes[i] != 0;)
+    {
+        const auto lead = bytes[i];
+        size_t extra = 0;
+        if (lead < 0x80)
+            extra = 0;
+        else if (lead >= 0xc2 && lead <= 0xdf)
+            extra = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+            extra = 2;
+        else if (lead >= 0xf0 && lead <= 0xf4)
+            extra = 3;
+        else
+            return false;
+
+        if (extra > size - i - 1)
+            return false;
+
+        for (size_t k = 1; k <= extra; ++k)
+            if ((bytes[i + k] & 0xc0) != 0x80)
+                return false;
+
+        i += extra + 1;
+    }
+
+    return true;
+}
 
 bool xmlNestingWithinLimit (const char* text, size_t size)
 {
@@ -114,7 +146,7 @@ bool xmlNestingWithinLimit (const char* text, size_t size)
             }
             ++i;
 
-            if (! selfClosing && ++depth > maxNestingDepth)
+            if (!selfClosing && ++depth > maxNestingDepth)
                 return false;
         }
     }
@@ -124,6 +156,9 @@ bool xmlNestingWithinLimit (const char* text, size_t size)
 
 juce::var parseBankText (const juce::String& text)
 {
+    if (!validUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        return {};
+
     int depth = 0;
     bool inString = false;
 
@@ -184,14 +219,16 @@ bool decodeWavText (const juce::String& text, juce::MemoryBlock& out)
 
 void sortByFileName (juce::Array<juce::File>& files)
 {
-    std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
-        const auto nameA = a.getFileName();
-        const auto nameB = b.getFileName();
-        if (const int order = nameA.compareNatural (nameB, false); order != 0)
-            return order < 0;
-        // Names equal but for case: keep a fixed order whatever the directory gives.
-        return nameA.compare (nameB) < 0;
-    });
+    std::stable_sort (files.begin(), files.end(),
+                      [] (const juce::File& a, const juce::File& b)
+                      {
+                          const auto nameA = a.getFileName();
+                          const auto nameB = b.getFileName();
+                          if (const int order = nameA.compareNatural (nameB, false); order != 0)
+                              return order < 0;
+                          // Names equal but for case: keep a fixed order whatever the directory gives.
+                          return nameA.compare (nameB) < 0;
+                      });
 }
 
 int clampIndex (int index, int count)
@@ -206,16 +243,11 @@ int storedBrowserIndex (const Processor& processor)
 
 void announceSoundChange (Processor& processor)
 {
-    processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails()
-                                     .withLatencyChanged (true)
-                                     .withParameterInfoChanged (true)
-                                     .withProgramChanged (true));
+    processor.updateHostDisplay (
+        juce::AudioProcessor::ChangeDetails().withLatencyChanged (true).withParameterInfoChanged (true).withProgramChanged (true));
 }
 
-void commitBrowser (Processor& processor,
-                    std::vector<Processor::BrowserItem> items,
-                    int index,
-                    const juce::String& kind,
+void commitBrowser (Processor& processor, std::vector<Processor::BrowserItem> items, int index, const juce::String& kind,
                     const juce::String& source)
 {
     const juce::ScopedLock guard (processor.stateLock);

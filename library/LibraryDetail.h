@@ -20,14 +20,19 @@ constexpr const char* factorySource = "factory://aldemar-tavu";
 constexpr int maxNestingDepth = 256;
 
 // The XML element of a state blob: magic, 32-bit length, UTF-8 text. Null when the
-// bytes are not one (too short, wrong magic, zero length, text that is not XML).
+// bytes are not one (too short, wrong magic, zero length, text that is not XML,
+// including text that is not well-formed UTF-8 or that nests absurdly deep).
 std::unique_ptr<juce::XmlElement> xmlFromStateBytes (const void* data, size_t size);
+
+// True when the bytes up to size or the first NUL are well-formed UTF-8. JUCE's string
+// iterators trust lead bytes, so malformed text could walk them past the terminator.
+bool validUtf8 (const char* text, size_t size);
 
 // True when the XML text nests its elements no deeper than maxNestingDepth.
 bool xmlNestingWithinLimit (const char* text, size_t size);
 
-// JSON::parse of a bank text, or void when its arrays and objects nest deeper than
-// maxNestingDepth (such text reads as text that does not parse).
+// JSON::parse of a bank text, or void when it is not well-formed UTF-8 or its arrays
+// and objects nest deeper than maxNestingDepth (such text reads as text that does not parse).
 juce::var parseBankText (const juce::String& text);
 
 // Decodes JUCE's base-64 form ("<byte count>.<6-bit groups>") into out. False when the
@@ -56,8 +61,7 @@ void writeSoundParameters (Processor& processor, ValueFor&& valueFor)
             continue;
 
         float value = 0.0f;
-        const float normalised = valueFor (parameter->paramID, value) ? parameter->convertTo0to1 (value)
-                                                                      : parameter->getDefaultValue();
+        const float normalised = valueFor (parameter->paramID, value) ? parameter->convertTo0to1 (value) : parameter->getDefaultValue();
         parameter->beginChangeGesture();
         parameter->setValueNotifyingHost (normalised);
         parameter->endChangeGesture();
@@ -69,9 +73,6 @@ void announceSoundChange (Processor& processor);
 
 // The last step of every successful browser open: the new list, its position and
 // the three browser keys of the state.
-void commitBrowser (Processor& processor,
-                    std::vector<Processor::BrowserItem> items,
-                    int index,
-                    const juce::String& kind,
+void commitBrowser (Processor& processor, std::vector<Processor::BrowserItem> items, int index, const juce::String& kind,
                     const juce::String& source);
 } // namespace library

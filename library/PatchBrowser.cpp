@@ -9,8 +9,7 @@ juce::File fileFromStoredPath (const juce::String& path)
 {
     // A stored path that is not absolute resolves as juce::File would resolve it,
     // without the debug assertion it raises for relative paths.
-    return juce::File::isAbsolutePath (path) ? juce::File (path)
-                                             : juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 } // namespace
 
@@ -45,7 +44,7 @@ bool Processor::openSource (const juce::File& source, bool apply)
 
     if (source.hasFileExtension ("tavubank"))
     {
-        if (! source.existsAsFile() || source.getSize() > maximumBankFileSize)
+        if (!source.existsAsFile() || source.getSize() > maximumBankFileSize)
         {
             mediaStore.message ("TAVU bank missing or too large");
             return false;
@@ -65,7 +64,7 @@ bool Processor::openSource (const juce::File& source, bool apply)
         listed = source;
         const int count = ProloguePatch::countPrograms (source);
         for (int program = 0; program < count; ++program)
-            items.push_back ({ source, program, false, false });
+            items.push_back ({source, program, false, false});
     }
     else
     {
@@ -82,7 +81,7 @@ bool Processor::openSource (const juce::File& source, bool apply)
         {
             if (file == source)
                 selected = (int) items.size();
-            items.push_back ({ file, 0, false, false });
+            items.push_back ({file, 0, false, false});
         }
     }
 
@@ -95,7 +94,7 @@ bool Processor::openSource (const juce::File& source, bool apply)
     if (apply)
     {
         const auto& item = items[(size_t) selected];
-        if (! importPrologue (item.file, 0, item.program))
+        if (!importPrologue (item.file, 0, item.program))
             return false;
     }
     else
@@ -126,7 +125,7 @@ bool Processor::browse (int delta)
     else
         applied = importPrologue (item.file, 0, item.program);
 
-    if (! applied)
+    if (!applied)
         return false;
 
     browserCurrent = index;

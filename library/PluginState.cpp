@@ -10,7 +10,7 @@ struct MissingDefault
     double value;
 };
 
-constexpr MissingDefault missingDefaults[] = { { "wheelcutoff", 3.0 }, { "chorusenabled", 1.0 }, { "delayenabled", 1.0 } };
+constexpr MissingDefault missingDefaults[] = {{"wheelcutoff", 3.0}, {"chorusenabled", 1.0}, {"delayenabled", 1.0}};
 
 bool hasChildWithId (const juce::ValueTree& tree, const juce::String& id)
 {
@@ -44,7 +44,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     const auto xml = library::xmlFromStateBytes (data, (size_t) sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("RIZURIRE"))
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase ("RIZURIRE"))
         return;
 
     const juce::ScopedLock guard (stateLock);
@@ -65,10 +65,9 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     else
     {
         juce::MemoryBlock bytes;
-        const bool restored = wavText.length() <= library::maxWavTextLength
-                              && library::decodeWavText (wavText, bytes)
-                              && loadBytes (bytes, tree.getProperty ("userName", "Restored WAV").toString());
-        if (! restored)
+        const bool restored = wavText.length() <= library::maxWavTextLength && library::decodeWavText (wavText, bytes) &&
+                              loadBytes (bytes, tree.getProperty ("userName", "Restored WAV").toString());
+        if (!restored)
         {
             mediaStore.message ("Invalid preset media");
             mediaStore.publish (nullptr);
@@ -80,7 +79,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
 
     for (const auto& missing : missingDefaults)
     {
-        if (! hasChildWithId (tree, missing.id))
+        if (!hasChildWithId (tree, missing.id))
         {
             juce::ValueTree child ("PARAM");
             child.setProperty ("id", missing.id, nullptr);
@@ -99,7 +98,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     for (auto* base : getParameters())
     {
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (base);
-        if (parameter != nullptr && ! hasChildWithId (tree, parameter->paramID))
+        if (parameter != nullptr && !hasChildWithId (tree, parameter->paramID))
         {
             juce::ValueTree child ("PARAM");
             child.setProperty ("id", parameter->paramID, nullptr);

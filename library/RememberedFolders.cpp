@@ -12,8 +12,7 @@ juce::File settingsLocation (const juce::File& settingsFile)
     if (settingsFile != juce::File())
         return settingsFile;
 
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("TAVU/TAVU DUVE/browser.settings");
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("TAVU/TAVU DUVE/browser.settings");
 }
 
 // Opened afresh on every call and written only by an explicit save.
@@ -54,8 +53,8 @@ juce::File Processor::chooserDirectory (bool prologue, const juce::File& setting
 
 bool Processor::rememberChooserDirectory (bool prologue, const juce::File& chosen, const juce::File& settingsFile)
 {
-    const bool acceptable = chosen.existsAsFile() || (! prologue && chosen.isDirectory());
-    if (! acceptable)
+    const bool acceptable = chosen.existsAsFile() || (!prologue && chosen.isDirectory());
+    if (!acceptable)
         return false;
 
     const auto folder = chosen.isDirectory() ? chosen : chosen.getParentDirectory();

@@ -2,23 +2,6 @@
 
 const int vpmTypeMap[16] = { 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 4, 5 };
 
-bool ProloguePatch::read (const juce::File&, int, ProloguePatch&, juce::String& error, int)
-{
-    error = "File missing or too large (16 MB maximum)";
-    return false;
-}
-
-int ProloguePatch::countPrograms (const juce::File&)
-{
-    return 0;
-}
-
-bool ProloguePatch::decode (const juce::MemoryBlock&, int, ProloguePatch&, juce::String& error)
-{
-    error = "Invalid Prologue program (336 bytes expected)";
-    return false;
-}
-
 namespace
 {
 // Breakpoints of the prologue pitch curve: flat ends, a flat centre, steep outer segments.
@@ -46,7 +29,9 @@ float ProloguePatch::bipolar (int value)
     if (value >= 492 && value <= 532)
         return 0.0f;
 
-    const float d = (float) (value < 492 ? value - 492 : value - 532);
+    // Widened first so that the distance of any int, however far out, is well defined.
+    const auto wide = (juce::int64) value;
+    const float d = (float) (wide < 492 ? wide - 492 : wide - 532);
     const float r = ((std::abs (d) * d) * 4641.0f) * 9.313225746154785e-10f;
     return juce::jlimit (-1.0f, 1.0f, r);
 }

@@ -2,11 +2,14 @@
 
 #include "engine/Processor.h"
 
-#include <juce_events/juce_events.h>
-
+#include <cstdint>
 #include <cstdlib>
+#include <juce_events/juce_events.h>
 #include <memory>
 #include <unistd.h>
+
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 // One JUCE set-up and one processor for the whole fuzzing run. Paths named by an
 // input resolve inside a private, empty folder, and HOME points there too, so a
@@ -17,8 +20,7 @@ struct Environment
 {
     Environment()
     {
-        const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getNonexistentChildFile ("tavu_fuzz_home", "", false);
+        const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tavu_fuzz_home", "", false);
         home.createDirectory();
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         if (chdir (home.getFullPathName().toRawUTF8()) != 0)

@@ -21,7 +21,7 @@ cleanup ()
         kill -9 "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
-    rm -rf "$work"
+    [ -n "${TAVU_KEEP_WORK:-}" ] && echo "kept $work" || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -44,6 +44,18 @@ need ()
 start ()
 {
     "$@" &
+    last_pid=$!
+    started_pids+=("$last_pid")
+}
+
+# start_io IN OUT COMMAND...: like start, with standard input from IN (a FIFO
+# may block until its writer opens, so the redirection happens in the child)
+# and standard output and error to OUT.
+start_io ()
+{
+    local in="$1" out="$2"
+    shift 2
+    ( exec "$@" <"$in" >"$out" 2>&1 ) &
     last_pid=$!
     started_pids+=("$last_pid")
 }

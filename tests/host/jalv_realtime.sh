@@ -11,27 +11,37 @@ need jackd jalv jack_midiseq jack_rec jack_lsp jack_connect jack_wait
 
 uri="https://tavu.invalid/plugins/duve"
 export JACK_DEFAULT_SERVER="tavu-test-$$"
-export LV2_PATH="$(dirname "$lv2_bundle")"
+mkdir -p "$work/lv2"
+ln -s "$(cd "$lv2_bundle" && pwd)" "$work/lv2/tavu.lv2"
+export LV2_PATH="$work/lv2"
 export JACK_NO_AUDIO_RESERVATION=1
 
 start timeout 40 jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1
 jackd_pid=$last_pid
 timeout 10 jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 8 >/dev/null || fail "jackd did not come up: $(cat "$work/jackd.log")"
 
-# jalv quits when its standard input closes: the sleep bounds its life.
-start bash -c "sleep 20 | exec timeout 30 jalv -n tavu -x '$uri'" >"$work/jalv.log" 2>&1
+# jalv quits when its standard input closes: a bounded sleep holds it open.
+mkfifo "$work/jalv.in"
+start_io "$work/jalv.in" "$work/jalv.log" timeout 30 jalv -n tavu -x "$uri"
+jalv_pid=$last_pid
+start sleep 20 >"$work/jalv.in"
 
 # Wait for the plug-in's ports to appear.
 for _ in $(seq 100); do
     jack_lsp >"$work/ports.txt" 2>/dev/null
     grep -q "^tavu:" "$work/ports.txt" && break
+    kill -0 "$jalv_pid" 2>/dev/null || break
     sleep 0.1
 done
 grep "^tavu:" "$work/ports.txt" || fail "jalv registered no ports: $(cat "$work/jalv.log")"
-jack_lsp -t >"$work/types.txt" 2>/dev/null
-midi_in="$(awk '/^tavu:/ { port = $0; next } /midi/ && port != "" { print port; port = "" } { port = "" }' "$work/types.txt" \
-    | head -1)"
-mapfile -t audio_out < <(jack_lsp -o -t 2>/dev/null | awk '/^tavu:/ { port = $0; next } /audio/ && port != "" { print port } { port = "" }')
+# One line per port: name, direction, type.
+jack_lsp -p -t tavu: 2>/dev/null | awk '
+    /^[^ \t]/ { if (name != "") print name "\t" dir "\t" type; name = $0; dir = ""; type = ""; next }
+    /properties:/ { dir = ($0 ~ /input/) ? "in" : "out"; next }
+    { sub (/^[ \t]+/, ""); type = $0 }
+    END { if (name != "") print name "\t" dir "\t" type }' >"$work/types.txt"
+midi_in="$(awk -F'\t' '$2 == "in" && $3 ~ /midi/ { print $1 }' "$work/types.txt" | head -1)"
+mapfile -t audio_out < <(awk -F'\t' '$2 == "out" && $3 ~ /audio/ { print $1 }' "$work/types.txt")
 [ -n "$midi_in" ] || fail "no MIDI input port: $(cat "$work/types.txt")"
 [ "${#audio_out[@]}" -eq 2 ] || fail "expected two audio outputs, got ${#audio_out[@]}: $(cat "$work/types.txt")"
 note "MIDI in $midi_in, audio out ${audio_out[*]}"

@@ -18,18 +18,16 @@ struct FrameCase
 };
 
 const FrameCase frameCases[] = {
-    { "Valid", [] { return simpleBank (3); }, true },
-    { "FormatCaseDiffers", [] { return bankJson ({ programJson ("A", "") }, "TAVU DUVE bank"); }, false },
-    { "FormatMissing",
-      [] { return juce::String ("{ \"programs\": [ ") + programJson ("A", "") + " ] }"; }, false },
-    { "NotJson", [] { return juce::String ("{ this is not json"); }, false },
-    { "TopLevelArray", [] { return juce::String ("[ 1, 2 ]"); }, false },
-    { "ProgramsNotArray", [] { return juce::String ("{ \"format\": \"TAVU DUVE Bank\", \"programs\": {} }"); }, false },
-    { "NoPrograms", [] { return bankJson ({}); }, false },
-    { "TwoThousand", [] { return simpleBank (2000); }, true },
-    { "TwoThousandOne", [] { return simpleBank (2001); }, false },
-    { "OnlyFormatAndPrograms",
-      [] { return "{ \"format\": \"TAVU DUVE Bank\", \"programs\": [ " + programJson ("A", "") + " ] }"; }, true },
+    {"Valid", [] { return simpleBank (3); }, true},
+    {"FormatCaseDiffers", [] { return bankJson ({programJson ("A", "")}, "TAVU DUVE bank"); }, false},
+    {"FormatMissing", [] { return juce::String ("{ \"programs\": [ ") + programJson ("A", "") + " ] }"; }, false},
+    {"NotJson", [] { return juce::String ("{ this is not json"); }, false},
+    {"TopLevelArray", [] { return juce::String ("[ 1, 2 ]"); }, false},
+    {"ProgramsNotArray", [] { return juce::String ("{ \"format\": \"TAVU DUVE Bank\", \"programs\": {} }"); }, false},
+    {"NoPrograms", [] { return bankJson ({}); }, false},
+    {"TwoThousand", [] { return simpleBank (2000); }, true},
+    {"TwoThousandOne", [] { return simpleBank (2001); }, false},
+    {"OnlyFormatAndPrograms", [] { return "{ \"format\": \"TAVU DUVE Bank\", \"programs\": [ " + programJson ("A", "") + " ] }"; }, true},
 };
 
 class BankFrame : public testing::TestWithParam<FrameCase>
@@ -71,20 +69,20 @@ struct ParameterCase
 };
 
 const ParameterCase parameterCases[] = {
-    { "CutoffAtRangeEnd", "\"cutoff\": 18000", nullptr },
-    { "CutoffPastRangeEnd", "\"cutoff\": 18000.01", "TAVU parameter out of range" },
-    { "ModeTwo", "\"mode\": 2", "TAVU parameter out of range" },
-    { "ModeOne", "\"mode\": 1", nullptr },
-    { "ChoiceAsString", "\"wave1\": \"1\"", "Invalid TAVU parameter" },
-    { "Null", "\"wave1\": null", "Invalid TAVU parameter" },
-    { "Array", "\"cutoff\": [ 1 ]", "Invalid TAVU parameter" },
-    { "BeyondInt32", "\"root\": 3000000000", "Invalid TAVU parameter" },
-    { "DoubleBeyondFloat", "\"cutoff\": 1e300", "TAVU parameter out of range" },
-    { "LoopTrue", "\"loop\": true", nullptr },
-    { "MasterInRange", "\"master\": 0.5", nullptr },
-    { "MasterOutOfRange", "\"master\": 2", "TAVU parameter out of range" },
-    { "UnknownKey", "\"cutoff\": 500, \"volume\": 1", "Invalid TAVU parameter" },
-    { "FirstFailureDecides", "\"cutoff\": 99999, \"wave1\": \"x\"", "TAVU parameter out of range" },
+    {"CutoffAtRangeEnd", "\"cutoff\": 18000", nullptr},
+    {"CutoffPastRangeEnd", "\"cutoff\": 18000.01", "TAVU parameter out of range"},
+    {"ModeTwo", "\"mode\": 2", "TAVU parameter out of range"},
+    {"ModeOne", "\"mode\": 1", nullptr},
+    {"ChoiceAsString", "\"wave1\": \"1\"", "Invalid TAVU parameter"},
+    {"Null", "\"wave1\": null", "Invalid TAVU parameter"},
+    {"Array", "\"cutoff\": [ 1 ]", "Invalid TAVU parameter"},
+    {"BeyondInt32", "\"root\": 3000000000", "Invalid TAVU parameter"},
+    {"DoubleBeyondFloat", "\"cutoff\": 1e300", "TAVU parameter out of range"},
+    {"LoopTrue", "\"loop\": true", nullptr},
+    {"MasterInRange", "\"master\": 0.5", nullptr},
+    {"MasterOutOfRange", "\"master\": 2", "TAVU parameter out of range"},
+    {"UnknownKey", "\"cutoff\": 500, \"volume\": 1", "Invalid TAVU parameter"},
+    {"FirstFailureDecides", "\"cutoff\": 99999, \"wave1\": \"x\"", "TAVU parameter out of range"},
 };
 
 class BankParameter : public testing::TestWithParam<ParameterCase>
@@ -100,7 +98,7 @@ TEST_P (BankParameter, IsValidatedBeforeTheSoundChanges)
     set (processor, "resonance", 0.9f);
     publishAsset (processor, "kept.wav");
 
-    const bool applied = openBankText (processor, bankJson ({ programJson ("Test", c.parameters) }));
+    const bool applied = openBankText (processor, bankJson ({programJson ("Test", c.parameters)}));
     EXPECT_EQ (applied, c.message == nullptr);
     EXPECT_FLOAT_EQ (value (processor, "master"), 0.3f);
 
@@ -132,7 +130,7 @@ TEST (Bank, AppliedProgramSetsValuesDefaultsMetadataAndReport)
     const auto program = "{ \"name\": \"Glass\", \"author\": \"Ann\", \"category\": \"Lead\", \"style\": \"Bright\", "
                          "\"description\": \"A clear lead.\", \"extra\": 5, "
                          "\"parameters\": { \"cutoff\": 1000, \"loop\": true, \"wave1\": 2 } }";
-    ASSERT_TRUE (openBankText (processor, bankJson ({ program })));
+    ASSERT_TRUE (openBankText (processor, bankJson ({program})));
 
     EXPECT_NEAR (value (processor, "cutoff"), 1000.0f, 0.01f);
     EXPECT_FLOAT_EQ (value (processor, "loop"), 1.0f);
@@ -150,18 +148,18 @@ TEST (Bank, AppliedProgramSetsValuesDefaultsMetadataAndReport)
 TEST (Bank, ProgramWithoutAuthorAndCategory)
 {
     Processor processor;
-    ASSERT_TRUE (openBankText (processor, bankJson ({ programJson ("Bare", "", "") })));
+    ASSERT_TRUE (openBankText (processor, bankJson ({programJson ("Bare", "", "")})));
     EXPECT_EQ (status (processor), " - ");
     EXPECT_EQ (property (processor, "importReport"), "Original TAVU DUVE patch\nAuthor: \nCategory: \nFamily: \n\n");
 }
 
 TEST (Bank, ProgramWithoutNameOrParametersObject)
 {
-    for (const char* program : { "{ \"name\": \"\", \"parameters\": {} }", "{ \"parameters\": {} }",
-                                 "{ \"name\": \"A\", \"parameters\": [] }", "{ \"name\": \"A\" }", "7" })
+    for (const char* program : {"{ \"name\": \"\", \"parameters\": {} }", "{ \"parameters\": {} }",
+                                "{ \"name\": \"A\", \"parameters\": [] }", "{ \"name\": \"A\" }", "7"})
     {
         Processor processor;
-        EXPECT_FALSE (openBankText (processor, bankJson ({ program })));
+        EXPECT_FALSE (openBankText (processor, bankJson ({program})));
         EXPECT_EQ (status (processor), "Invalid TAVU patch") << program;
     }
 }
@@ -173,8 +171,8 @@ TEST (Bank, InvalidFirstProgramKeepsThePreviousBank)
     ASSERT_TRUE (processor.browse (+1));
     const auto previousPrograms = processor.bankPrograms;
 
-    EXPECT_FALSE (processor.openNativeBank (juce::JSON::parse (bankJson ({ programJson ("Bad", "\"cutoff\": -1") })),
-                                            "/other.tavubank", 0, true));
+    EXPECT_FALSE (
+        processor.openNativeBank (juce::JSON::parse (bankJson ({programJson ("Bad", "\"cutoff\": -1")})), "/other.tavubank", 0, true));
     EXPECT_EQ (status (processor), "TAVU parameter out of range");
     EXPECT_EQ (processor.bankPrograms.getArray(), previousPrograms.getArray());
     EXPECT_EQ (processor.browserLabel(), "2 / 3");
@@ -189,8 +187,8 @@ TEST (Bank, InvalidFirstProgramKeepsThePreviousBank)
 TEST (Bank, NonApplyingOpenListsInvalidProgramsAndSteppingOntoOneStays)
 {
     Processor processor;
-    const auto text = bankJson ({ programJson ("Good", "\"cutoff\": 500"), programJson ("Bad", "\"cutoff\": \"x\""),
-                                  programJson ("Also good", "\"cutoff\": 700") });
+    const auto text = bankJson (
+        {programJson ("Good", "\"cutoff\": 500"), programJson ("Bad", "\"cutoff\": \"x\""), programJson ("Also good", "\"cutoff\": 700")});
     ASSERT_TRUE (processor.openNativeBank (juce::JSON::parse (text), "/b.tavubank", 0, false));
     EXPECT_EQ (processor.browserLabel(), "1 / 3");
     EXPECT_EQ (processor.getProgramName (0), "Init");
@@ -207,7 +205,7 @@ TEST (Bank, NonApplyingOpenListsInvalidProgramsAndSteppingOntoOneStays)
 
 TEST (Bank, WantedIndexIsClamped)
 {
-    for (const auto& [wanted, label] : { std::pair<int, const char*> { -3, "1 / 4" }, { 9, "4 / 4" }, { 2, "3 / 4" } })
+    for (const auto& [wanted, label] : {std::pair<int, const char*>{-3, "1 / 4"}, {9, "4 / 4"}, {2, "3 / 4"}})
     {
         Processor processor;
         ASSERT_TRUE (processor.openNativeBank (juce::JSON::parse (simpleBank (4)), "/b.tavubank", wanted, true));
@@ -231,7 +229,7 @@ TEST (Bank, FileSizeLimit)
 {
     TempFolder temp;
     const auto text = simpleBank (2);
-    for (const auto& [size, opens] : { std::pair<juce::int64, bool> { 16777216, true }, { 16777217, false } })
+    for (const auto& [size, opens] : {std::pair<juce::int64, bool>{16777216, true}, {16777217, false}})
     {
         const auto file = temp.file ("big.tavubank");
         juce::MemoryBlock block (text.toRawUTF8(), text.getNumBytesAsUTF8());
@@ -243,7 +241,7 @@ TEST (Bank, FileSizeLimit)
 
         Processor processor;
         EXPECT_EQ (processor.openTavuSource (file), opens);
-        if (! opens)
+        if (!opens)
         {
             EXPECT_EQ (status (processor), "TAVU bank missing or too large");
         }
@@ -312,16 +310,14 @@ TEST (FactoryBank, RestoredFromTheStateSource)
 TEST (Bank, DeeplyNestedTextIsAnInvalidBankNotACrash)
 {
     TempFolder temp;
-    const auto nested = "{ \"format\": \"TAVU DUVE Bank\", \"extra\": " + juce::String::repeatedString ("[", 1000000)
-                        + juce::String::repeatedString ("]", 1000000) + ", \"programs\": [ "
-                        + programJson ("A", "") + " ] }";
+    const auto nested = "{ \"format\": \"TAVU DUVE Bank\", \"extra\": " + juce::String::repeatedString ("[", 1000000) +
+                        juce::String::repeatedString ("]", 1000000) + ", \"programs\": [ " + programJson ("A", "") + " ] }";
     Processor processor;
     EXPECT_FALSE (processor.openTavuSource (writeText (temp.file ("deep.tavubank"), nested)));
     EXPECT_EQ (status (processor), "Invalid TAVU bank");
 
     // Nesting that a bank can reasonably carry in the keys it ignores still opens.
-    const auto modest = "{ \"format\": \"TAVU DUVE Bank\", \"extra\": " + juce::String::repeatedString ("[", 100)
-                        + juce::String::repeatedString ("]", 100) + ", \"programs\": [ " + programJson ("A", "")
-                        + " ] }";
+    const auto modest = "{ \"format\": \"TAVU DUVE Bank\", \"extra\": " + juce::String::repeatedString ("[", 100) +
+                        juce::String::repeatedString ("]", 100) + ", \"programs\": [ " + programJson ("A", "") + " ] }";
     EXPECT_TRUE (processor.openTavuSource (writeText (temp.file ("modest.tavubank"), modest)));
 }

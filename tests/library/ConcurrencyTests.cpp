@@ -22,7 +22,7 @@ struct Sources
     {
         for (int i = 1; i <= 5; ++i)
         {
-            auto tree = patchTree ({ { "cutoff", juce::String (200 * i) }, { "mode", juce::String (i % 2) } });
+            auto tree = patchTree ({{"cutoff", juce::String (200 * i)}, {"mode", juce::String (i % 2)}});
             tree.setProperty ("patchAuthor", "Ann", nullptr);
             if (i == 3)
                 tree.setProperty ("userWav", wavBytes (512).toBase64Encoding(), nullptr);
@@ -62,55 +62,79 @@ TEST (Concurrency, StateRestoresRaceBrowsingImportsAndRendering)
     Processor processor;
     processor.prepareToPlay (48000.0, 128);
 
-    std::atomic<bool> hostDone { false };
-    std::atomic<int> restores { 0 };
+    std::atomic<bool> hostDone{false};
+    std::atomic<int> restores{0};
 
-    std::thread host ([&] {
-        for (int i = 0; i < 120; ++i)
+    std::thread host (
+        [&]
         {
-            const auto& state = states[(size_t) i % states.size()];
-            processor.setStateInformation (state.getData(), (int) state.getSize());
-            juce::MemoryBlock saved;
-            processor.getStateInformation (saved);
-            ++restores;
-        }
-        hostDone = true;
-    });
+            for (int i = 0; i < 120; ++i)
+            {
+                const auto& state = states[(size_t) i % states.size()];
+                processor.setStateInformation (state.getData(), (int) state.getSize());
+                juce::MemoryBlock saved;
+                processor.getStateInformation (saved);
+                ++restores;
+            }
+            hostDone = true;
+        });
 
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, 128);
-        juce::MidiBuffer midi;
-        int block = 0;
-        while (! hostDone)
+    std::thread audio (
+        [&]
         {
-            midi.clear();
-            if (block % 8 == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + block % 24, 0.8f), 0);
-            if (block % 8 == 4)
-                midi.addEvent (juce::MidiMessage::allNotesOff (1), 10);
-            midi.addEvent (juce::MidiMessage::controllerEvent (1, 43, block % 128), 20);
-            midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, block % 128), 30);
-            processor.processBlock (buffer, midi);
-            ++block;
-        }
-    });
+            juce::AudioBuffer<float> buffer (2, 128);
+            juce::MidiBuffer midi;
+            int block = 0;
+            while (!hostDone)
+            {
+                midi.clear();
+                if (block % 8 == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 48 + block % 24, 0.8f), 0);
+                if (block % 8 == 4)
+                    midi.addEvent (juce::MidiMessage::allNotesOff (1), 10);
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 43, block % 128), 20);
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, block % 128), 30);
+                processor.processBlock (buffer, midi);
+                ++block;
+            }
+        });
 
     // This thread is the message thread: the editor's actions.
     int step = 0;
-    while (! hostDone)
+    while (!hostDone)
     {
         switch (step++ % 10)
         {
-            case 0: processor.openTavuSource (sources.bank); break;
-            case 1: processor.browse (+1); break;
-            case 2: processor.openTavuSource (sources.patches); break;
-            case 3: processor.browse (-1); break;
-            case 4: processor.loadFile (sources.wav); break;
-            case 5: processor.openPrologueSource (sources.prologue); break;
-            case 6: processor.rememberChooserDirectory (false, sources.patches, sources.settings); break;
-            case 7: processor.chooserDirectory (false, sources.settings); break;
-            case 8: processor.importReport(); break;
-            default: processor.browse (+1); break;
+        case 0:
+            processor.openTavuSource (sources.bank);
+            break;
+        case 1:
+            processor.browse (+1);
+            break;
+        case 2:
+            processor.openTavuSource (sources.patches);
+            break;
+        case 3:
+            processor.browse (-1);
+            break;
+        case 4:
+            processor.loadFile (sources.wav);
+            break;
+        case 5:
+            processor.openPrologueSource (sources.prologue);
+            break;
+        case 6:
+            processor.rememberChooserDirectory (false, sources.patches, sources.settings);
+            break;
+        case 7:
+            processor.chooserDirectory (false, sources.settings);
+            break;
+        case 8:
+            processor.importReport();
+            break;
+        default:
+            processor.browse (+1);
+            break;
         }
         juce::ignoreUnused (processor.browserLabel(), processor.getProgramName (0), processor.mediaStore.messageCopy());
         processor.mediaStore.collect();

@@ -12,25 +12,25 @@ struct ValidationCase
 };
 
 const ValidationCase validationCases[] = {
-    { "OneCutoff", { { "cutoff", "440" } }, true },
-    { "SpacesAround", { { "cutoff", "  440 \t" } }, true },
-    { "UnitSuffix", { { "cutoff", "440Hz" } }, false },
-    { "Empty", { { "cutoff", "" } }, false },
-    { "Infinite", { { "cutoff", "inf" } }, false },
-    { "NotANumber", { { "cutoff", "nan" } }, false },
-    { "FloatOverflow", { { "resonance", "1e300" } }, false },
-    { "RangeEnd", { { "cutoff", "18000" } }, true },
-    { "PastRangeEnd", { { "cutoff", "18000.5" } }, false },
-    { "BelowRangeStart", { { "cutoff", "19.9" } }, false },
-    { "DuplicateId", { { "cutoff", "440" }, { "cutoff", "440" } }, false },
-    { "NoParameterNamed", { { "nothing", "1" }, { "other", "2" } }, false },
-    { "UnknownIdIgnored", { { "nothing", "abc" }, { "cutoff", "440" } }, true },
-    { "IdIsCaseSensitive", { { "Cutoff", "440" } }, false },
-    { "ModeThree", { { "mode", "3" } }, true },
-    { "ModeHalf", { { "mode", "0.5" } }, true },
-    { "ModeFour", { { "mode", "4" } }, false },
-    { "ModeNegative", { { "mode", "-0.1" } }, false },
-    { "ChoicePastEnd", { { "wave1", "3" } }, false },
+    {"OneCutoff", {{"cutoff", "440"}}, true},
+    {"SpacesAround", {{"cutoff", "  440 \t"}}, true},
+    {"UnitSuffix", {{"cutoff", "440Hz"}}, false},
+    {"Empty", {{"cutoff", ""}}, false},
+    {"Infinite", {{"cutoff", "inf"}}, false},
+    {"NotANumber", {{"cutoff", "nan"}}, false},
+    {"FloatOverflow", {{"resonance", "1e300"}}, false},
+    {"RangeEnd", {{"cutoff", "18000"}}, true},
+    {"PastRangeEnd", {{"cutoff", "18000.5"}}, false},
+    {"BelowRangeStart", {{"cutoff", "19.9"}}, false},
+    {"DuplicateId", {{"cutoff", "440"}, {"cutoff", "440"}}, false},
+    {"NoParameterNamed", {{"nothing", "1"}, {"other", "2"}}, false},
+    {"UnknownIdIgnored", {{"nothing", "abc"}, {"cutoff", "440"}}, true},
+    {"IdIsCaseSensitive", {{"Cutoff", "440"}}, false},
+    {"ModeThree", {{"mode", "3"}}, true},
+    {"ModeHalf", {{"mode", "0.5"}}, true},
+    {"ModeFour", {{"mode", "4"}}, false},
+    {"ModeNegative", {{"mode", "-0.1"}}, false},
+    {"ChoicePastEnd", {{"wave1", "3"}}, false},
 };
 
 class PatchValidation : public testing::TestWithParam<ValidationCase>
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, PatchValidation, testing::ValuesIn (validationC
 TEST (IndividualPatch, ChildWithoutValueOrWrongTypeIsInvalid)
 {
     Processor processor;
-    auto tree = patchTree ({ { "cutoff", "440" } });
+    auto tree = patchTree ({{"cutoff", "440"}});
     juce::ValueTree noValue ("PARAM");
     noValue.setProperty ("id", "resonance", nullptr);
     tree.appendChild (noValue, nullptr);
@@ -71,7 +71,7 @@ TEST (IndividualPatch, ChildWithoutValueOrWrongTypeIsInvalid)
 TEST (IndividualPatch, FileSizeBounds)
 {
     TempFolder temp;
-    const auto valid = stateBytes (patchTree ({ { "cutoff", "440" } }));
+    const auto valid = stateBytes (patchTree ({{"cutoff", "440"}}));
 
     const auto tiny = temp.file ("tiny.tavupatch");
     tiny.replaceWithData (valid.getData(), 11);
@@ -103,7 +103,7 @@ TEST (IndividualPatch, FileSizeBounds)
 TEST (IndividualPatch, ApplySetsItsValuesDefaultsElsewhereAndKeepsMaster)
 {
     TempFolder temp;
-    const auto file = writePatch (temp.file ("Warm Pad.tavupatch"), patchTree ({ { "cutoff", "1234.5" } }));
+    const auto file = writePatch (temp.file ("Warm Pad.tavupatch"), patchTree ({{"cutoff", "1234.5"}}));
 
     Processor processor;
     set (processor, "master", 0.25f);
@@ -135,12 +135,12 @@ TEST (IndividualPatch, ApplySetsItsValuesDefaultsElsewhereAndKeepsMaster)
 TEST (IndividualPatch, ModeAppliesOneAsMonoAndAnythingElseAsPoly)
 {
     TempFolder temp;
-    const std::pair<const char*, float> cases[] = { { "3", 0.0f }, { "1", 1.0f }, { "0.5", 0.0f }, { "2", 0.0f } };
+    const std::pair<const char*, float> cases[] = {{"3", 0.0f}, {"1", 1.0f}, {"0.5", 0.0f}, {"2", 0.0f}};
     for (const auto& [stored, expected] : cases)
     {
         Processor processor;
         set (processor, "mode", 1.0f - expected);
-        ASSERT_TRUE (processor.applySolo (writePatch (temp.file ("m.tavupatch"), patchTree ({ { "mode", stored } }))));
+        ASSERT_TRUE (processor.applySolo (writePatch (temp.file ("m.tavupatch"), patchTree ({{"mode", stored}}))));
         EXPECT_EQ (value (processor, "mode"), expected) << stored;
     }
 }
@@ -149,13 +149,13 @@ TEST (IndividualPatch, DisplayNameDropsOnlyPatchExtensions)
 {
     TempFolder temp;
     const std::pair<const char*, const char*> cases[] = {
-        { "Warm Pad.tavupatch", "Warm Pad" }, { "Warm Pad.XML", "Warm Pad" },      { "Warm Pad.preset", "Warm Pad" },
-        { "Warm Pad.TavuPreset", "Warm Pad" }, { "Warm Pad.bin", "Warm Pad.bin" }, { "Warm Pad", "Warm Pad" },
+        {"Warm Pad.tavupatch", "Warm Pad"},  {"Warm Pad.XML", "Warm Pad"},     {"Warm Pad.preset", "Warm Pad"},
+        {"Warm Pad.TavuPreset", "Warm Pad"}, {"Warm Pad.bin", "Warm Pad.bin"}, {"Warm Pad", "Warm Pad"},
     };
     for (const auto& [fileName, shown] : cases)
     {
         Processor processor;
-        ASSERT_TRUE (processor.applySolo (writePatch (temp.file (fileName), patchTree ({ { "cutoff", "500" } }))));
+        ASSERT_TRUE (processor.applySolo (writePatch (temp.file (fileName), patchTree ({{"cutoff", "500"}}))));
         EXPECT_EQ (processor.getProgramName (0), shown);
     }
 }
@@ -163,7 +163,7 @@ TEST (IndividualPatch, DisplayNameDropsOnlyPatchExtensions)
 TEST (IndividualPatch, MetadataComesFromThePatchAndOtherKeysAreIgnored)
 {
     TempFolder temp;
-    auto tree = patchTree ({ { "cutoff", "500" } });
+    auto tree = patchTree ({{"cutoff", "500"}});
     tree.setProperty ("patchAuthor", "Ann", nullptr);
     tree.setProperty ("patchCategory", "Bass", nullptr);
     tree.setProperty ("importedName", "Not used", nullptr);
@@ -204,10 +204,10 @@ TEST (IndividualPatch, InvalidFileChangesNothing)
 TEST (IndividualPatch, InvalidWavTextChangesNothing)
 {
     TempFolder temp;
-    const juce::String texts[] = { "no dot here", "0.", "-1.AAAA", juce::String::repeatedString ("A", 25165825) };
+    const juce::String texts[] = {"no dot here", "0.", "-1.AAAA", juce::String::repeatedString ("A", 25165825)};
     for (const auto& text : texts)
     {
-        auto tree = patchTree ({ { "cutoff", "500" } });
+        auto tree = patchTree ({{"cutoff", "500"}});
         tree.setProperty ("userWav", text, nullptr);
         Processor processor;
         publishAsset (processor, "kept.wav");
@@ -221,9 +221,9 @@ TEST (IndividualPatch, InvalidWavTextChangesNothing)
 TEST (IndividualPatch, CarriedWavLoadsUnderItsNameOrPatchWav)
 {
     TempFolder temp;
-    for (const bool named : { false, true })
+    for (const bool named : {false, true})
     {
-        auto tree = patchTree ({ { "cutoff", "500" } });
+        auto tree = patchTree ({{"cutoff", "500"}});
         tree.setProperty ("userWav", wavBytes (2205).toBase64Encoding(), nullptr);
         if (named)
             tree.setProperty ("userName", "mine.wav", nullptr);
@@ -240,7 +240,7 @@ TEST (IndividualPatch, CarriedWavLoadsUnderItsNameOrPatchWav)
 TEST (IndividualPatch, RefusedWavEndsTheApply)
 {
     TempFolder temp;
-    auto tree = patchTree ({ { "cutoff", "500" } });
+    auto tree = patchTree ({{"cutoff", "500"}});
     tree.setProperty ("userWav", juce::MemoryBlock ("no wav", 6).toBase64Encoding(), nullptr);
 
     Processor processor;
@@ -254,7 +254,7 @@ TEST (IndividualPatch, RefusedWavEndsTheApply)
 TEST (PatchFolder, ListsOnlyValidPatchesInNaturalOrder)
 {
     TempFolder temp;
-    const auto valid = patchTree ({ { "cutoff", "500" } });
+    const auto valid = patchTree ({{"cutoff", "500"}});
     writePatch (temp.file ("patch 10.tavupatch"), valid);
     writePatch (temp.file ("Patch 2.tavupatch"), valid);
     writePatch (temp.file ("noext"), valid);
@@ -263,7 +263,7 @@ TEST (PatchFolder, ListsOnlyValidPatchesInNaturalOrder)
     writePatch (temp.file ("bank.tavubank"), valid);
     writePatch (temp.file ("prog.PRLGPROG"), valid);
     writePatch (temp.file ("lib.prlglib"), valid);
-    writePatch (temp.file ("invalid.tavupatch"), patchTree ({ { "cutoff", "1e9" } }));
+    writePatch (temp.file ("invalid.tavupatch"), patchTree ({{"cutoff", "1e9"}}));
     writeText (temp.file ("readme.txt"), "text");
     temp.file ("sub").createDirectory();
 
@@ -287,8 +287,8 @@ TEST (PatchFolder, ListsOnlyValidPatchesInNaturalOrder)
 TEST (PatchFolder, ChoosingAFileSelectsIt)
 {
     TempFolder temp;
-    writePatch (temp.file ("a.tavupatch"), patchTree ({ { "cutoff", "500" } }));
-    const auto b = writePatch (temp.file ("b.tavupatch"), patchTree ({ { "cutoff", "600" } }));
+    writePatch (temp.file ("a.tavupatch"), patchTree ({{"cutoff", "500"}}));
+    const auto b = writePatch (temp.file ("b.tavupatch"), patchTree ({{"cutoff", "600"}}));
 
     Processor processor;
     ASSERT_TRUE (processor.openTavuSource (b));
@@ -301,9 +301,9 @@ TEST (PatchFolder, FailuresChangeNothing)
 {
     TempFolder temp;
     const auto bank = writeText (temp.file ("bank/set.tavubank"), simpleBank (3));
-    writePatch (temp.file ("patches/a.tavupatch"), patchTree ({ { "cutoff", "500" } }));
+    writePatch (temp.file ("patches/a.tavupatch"), patchTree ({{"cutoff", "500"}}));
     const auto text = writeText (temp.file ("patches/notes.txt"), "text");
-    const auto invalid = writePatch (temp.file ("patches/bad.tavupatch"), patchTree ({ { "cutoff", "x" } }));
+    const auto invalid = writePatch (temp.file ("patches/bad.tavupatch"), patchTree ({{"cutoff", "x"}}));
     temp.file ("empty").createDirectory();
 
     struct Case
@@ -312,9 +312,9 @@ TEST (PatchFolder, FailuresChangeNothing)
         const char* message;
     };
     const Case cases[] = {
-        { text, "Choose a TAVU DUVE patch or .tavubank bank" },
-        { invalid, "Choose a TAVU DUVE patch or .tavubank bank" },
-        { temp.file ("empty"), "No individual TAVU DUVE patches found in this folder" },
+        {text, "Choose a TAVU DUVE patch or .tavubank bank"},
+        {invalid, "Choose a TAVU DUVE patch or .tavubank bank"},
+        {temp.file ("empty"), "No individual TAVU DUVE patches found in this folder"},
     };
 
     for (const auto& c : cases)
@@ -336,7 +336,7 @@ TEST (PatchFolder, FailuresChangeNothing)
 TEST (PatchFolder, ScanStopsAtTwoThousandPatches)
 {
     TempFolder temp;
-    const auto block = stateBytes (patchTree ({ { "cutoff", "500" } }));
+    const auto block = stateBytes (patchTree ({{"cutoff", "500"}}));
     for (int i = 1; i <= 2500; ++i)
         temp.file ("p" + juce::String (i) + ".tavupatch").replaceWithData (block.getData(), block.getSize());
 
@@ -354,7 +354,7 @@ TEST (PatchFolder, ScanStopsAtTwoThousandPatches)
 TEST (PatchFolder, RestoringAMissingFolderReportsWhatItFound)
 {
     TempFolder temp;
-    writePatch (temp.file ("withPatches/a.tavupatch"), patchTree ({ { "cutoff", "500" } }));
+    writePatch (temp.file ("withPatches/a.tavupatch"), patchTree ({{"cutoff", "500"}}));
     temp.file ("emptyParent").createDirectory();
 
     struct Case
@@ -363,9 +363,9 @@ TEST (PatchFolder, RestoringAMissingFolderReportsWhatItFound)
         const char* message;
     };
     const Case cases[] = {
-        { temp.file ("noParent/gone"), "TAVU patch folder is unavailable" },
-        { temp.file ("emptyParent/gone"), "No individual TAVU DUVE patches found in this folder" },
-        { temp.file ("withPatches/gone"), "Choose a TAVU DUVE patch or .tavubank bank" },
+        {temp.file ("noParent/gone"), "TAVU patch folder is unavailable"},
+        {temp.file ("emptyParent/gone"), "No individual TAVU DUVE patches found in this folder"},
+        {temp.file ("withPatches/gone"), "Choose a TAVU DUVE patch or .tavubank bank"},
     };
 
     for (const auto& c : cases)
@@ -386,10 +386,10 @@ TEST (PatchFolder, RestoringAMissingFolderReportsWhatItFound)
 TEST (PatchFolder, RestoreListsWithoutApplyingAndClampsThePosition)
 {
     TempFolder temp;
-    for (const char* name : { "a", "b", "c" })
-        writePatch (temp.file (juce::String (name) + ".tavupatch"), patchTree ({ { "cutoff", "500" } }));
+    for (const char* name : {"a", "b", "c"})
+        writePatch (temp.file (juce::String (name) + ".tavupatch"), patchTree ({{"cutoff", "500"}}));
 
-    const std::pair<int, const char*> cases[] = { { 7, "3 / 3" }, { -4, "1 / 3" }, { 1, "2 / 3" } };
+    const std::pair<int, const char*> cases[] = {{7, "3 / 3"}, {-4, "1 / 3"}, {1, "2 / 3"}};
     for (const auto& [index, label] : cases)
     {
         Processor source;
@@ -410,8 +410,8 @@ TEST (IndividualPatch, DeeplyNestedXmlIsNotAPatchNorACrash)
 {
     TempFolder temp;
     const int depth = 1000000;
-    const auto xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <RIZURIRE>" + juce::String::repeatedString ("<a>", depth)
-                     + juce::String::repeatedString ("</a>", depth) + "<PARAM id=\"cutoff\" value=\"500\"/></RIZURIRE>";
+    const auto xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <RIZURIRE>" + juce::String::repeatedString ("<a>", depth) +
+                     juce::String::repeatedString ("</a>", depth) + "<PARAM id=\"cutoff\" value=\"500\"/></RIZURIRE>";
     juce::MemoryBlock block;
     juce::MemoryOutputStream out (block, false);
     out.writeInt (0x21324356);
@@ -428,4 +428,17 @@ TEST (IndividualPatch, DeeplyNestedXmlIsNotAPatchNorACrash)
     set (processor, "cutoff", 900.0f);
     processor.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_NEAR (value (processor, "cutoff"), 900.0f, 0.01f);
+}
+
+TEST (IndividualPatch, MalformedUtf8IsNotAPatch)
+{
+    TempFolder temp;
+    auto block = stateBytes (patchTree ({{"cutoff", "500"}}));
+    // Overwrite the first character of the value with a lead byte and no continuation.
+    auto* bytes = static_cast<char*> (block.getData());
+    const auto at = juce::String (bytes + 8).indexOf ("\"500\"") + 8 + 1;
+    bytes[at] = (char) 0xe2;
+    const auto file = temp.file ("bad.tavupatch");
+    file.replaceWithData (block.getData(), block.getSize());
+    EXPECT_FALSE (Processor::readSoloState (file).isValid());
 }

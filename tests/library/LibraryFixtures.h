@@ -2,10 +2,8 @@
 
 #include "engine/Processor.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <gtest/gtest.h>
-
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <map>
 #include <utility>
 #include <vector>
@@ -16,8 +14,7 @@ namespace libtest
 struct TempFolder
 {
     TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("tavu_library_test", "", false))
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tavu_library_test", "", false))
     {
         folder.createDirectory();
     }
@@ -93,8 +90,7 @@ inline juce::MemoryBlock wavBytes (int frames, double sampleRate = 44100.0, int 
     {
         auto* stream = new juce::MemoryOutputStream (block, false);
         juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format.createWriterFor (stream, sampleRate, (unsigned int) channels, 16, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream, sampleRate, (unsigned int) channels, 16, {}, 0));
         if (writer == nullptr)
         {
             delete stream;
@@ -146,8 +142,8 @@ inline juce::String programJson (const juce::String& name, const juce::String& p
 
 inline juce::String bankJson (const juce::StringArray& programs, const juce::String& format = "TAVU DUVE Bank")
 {
-    return "{ \"format\": " + juce::JSON::toString (format) + ", \"version\": 1, \"name\": \"Test\", \"author\": \"Ann\", "
-           + "\"programs\": [ " + programs.joinIntoString (", ") + " ] }";
+    return "{ \"format\": " + juce::JSON::toString (format) + ", \"version\": 1, \"name\": \"Test\", \"author\": \"Ann\", " +
+           "\"programs\": [ " + programs.joinIntoString (", ") + " ] }";
 }
 
 // A bank of count programs named P1, P2, ... each setting its cutoff to 100 * its number.

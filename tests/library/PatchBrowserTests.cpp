@@ -51,8 +51,7 @@ TEST (PatchBrowser, SteppingAppliesTheNeighbourAndWrapsAround)
         const char* label;
         const char* name;
     };
-    const Step steps[] = { { +1, "4 / 5", "P4" }, { +1, "5 / 5", "P5" }, { +1, "1 / 5", "P1" },
-                           { -1, "5 / 5", "P5" }, { -1, "4 / 5", "P4" } };
+    const Step steps[] = {{+1, "4 / 5", "P4"}, {+1, "5 / 5", "P5"}, {+1, "1 / 5", "P1"}, {-1, "5 / 5", "P5"}, {-1, "4 / 5", "P4"}};
     for (const auto& step : steps)
     {
         ASSERT_TRUE (processor.browse (step.delta));
@@ -67,7 +66,7 @@ TEST (PatchBrowser, SingleItemStepsOntoItself)
 {
     Processor processor;
     ASSERT_TRUE (processor.openNativeBank (juce::JSON::parse (simpleBank (1)), "/one.tavubank", 0, false));
-    for (const int delta : { -1, +1 })
+    for (const int delta : {-1, +1})
     {
         processor.apvts.state.setProperty ("importedName", "Other", nullptr);
         ASSERT_TRUE (processor.browse (delta));
@@ -84,9 +83,9 @@ TEST (PatchBrowser, ChooserEntriesRefuseWhatTheyCannotOpen)
     bankFolder.createDirectory();
 
     const std::pair<juce::File, const char*> prologueCases[] = {
-        { temp.file ("missing.prlgprog"), "Choose a Prologue .prlgprog or .prlglib file." },
-        { temp.folder, "Choose a Prologue .prlgprog or .prlglib file." },
-        { text, "Choose a Prologue .prlgprog or .prlglib file." },
+        {temp.file ("missing.prlgprog"), "Choose a Prologue .prlgprog or .prlglib file."},
+        {temp.folder, "Choose a Prologue .prlgprog or .prlglib file."},
+        {text, "Choose a Prologue .prlgprog or .prlglib file."},
     };
     for (const auto& [chosen, message] : prologueCases)
     {
@@ -96,10 +95,10 @@ TEST (PatchBrowser, ChooserEntriesRefuseWhatTheyCannotOpen)
     }
 
     const std::pair<juce::File, const char*> tavuCases[] = {
-        { temp.file ("missing.tavupatch"), "Choose a TAVU DUVE patch, patch folder or .tavubank bank" },
-        { temp.file ("missing.tavubank"), "Choose a TAVU DUVE patch, patch folder or .tavubank bank" },
+        {temp.file ("missing.tavupatch"), "Choose a TAVU DUVE patch, patch folder or .tavubank bank"},
+        {temp.file ("missing.tavubank"), "Choose a TAVU DUVE patch, patch folder or .tavubank bank"},
         // A folder named like a bank is a folder of patches.
-        { bankFolder, "No individual TAVU DUVE patches found in this folder" },
+        {bankFolder, "No individual TAVU DUVE patches found in this folder"},
     };
     for (const auto& [chosen, message] : tavuCases)
     {
@@ -130,10 +129,10 @@ TEST (PatchBrowser, FailedPrologueImportKeepsThePreviousSource)
 TEST (PatchBrowser, RestoredPrologueFolderIsListedSortedAndClamped)
 {
     TempFolder temp;
-    for (const char* name : { "c.prlgprog", "A.prlgprog", "b.PRLGPROG", "notes.txt", "lib.prlglib" })
+    for (const char* name : {"c.prlgprog", "A.prlgprog", "b.PRLGPROG", "notes.txt", "lib.prlglib"})
         writeText (temp.file (juce::String ("progs/") + name), "content is not read while listing");
 
-    const std::pair<int, int> cases[] = { { 7, 2 }, { -4, 0 }, { 1, 1 } };
+    const std::pair<int, int> cases[] = {{7, 2}, {-4, 0}, {1, 1}};
     for (const auto& [stored, expected] : cases)
     {
         Processor processor;
@@ -142,7 +141,7 @@ TEST (PatchBrowser, RestoredPrologueFolderIsListedSortedAndClamped)
         EXPECT_EQ (processor.browserCurrent, expected);
         EXPECT_EQ (processor.getProgramName (0), "Init");
         for (const auto& item : processor.browserItems)
-            EXPECT_TRUE (! item.native && ! item.solo && item.program == 0);
+            EXPECT_TRUE (!item.native && !item.solo && item.program == 0);
     }
 }
 
@@ -170,12 +169,10 @@ TEST (PatchBrowser, RestoreFailuresLeaveAnEmptyListWithTheOpenMessage)
         const char* message;
     };
     const Case cases[] = {
-        { "DeletedBank", "tavuBank", temp.file ("gone.tavubank").getFullPathName(), "TAVU bank missing or too large" },
-        { "DeletedLibrary", "prologue", temp.file ("gone.prlglib").getFullPathName(),
-          "No Prologue programs found in this source." },
-        { "EmptyPrologueFolder", "prologue", temp.file ("empty").getFullPathName(),
-          "No Prologue programs found in this source." },
-        { "NoSource", "tavuBank", "", "Before" },
+        {"DeletedBank", "tavuBank", temp.file ("gone.tavubank").getFullPathName(), "TAVU bank missing or too large"},
+        {"DeletedLibrary", "prologue", temp.file ("gone.prlglib").getFullPathName(), "No Prologue programs found in this source."},
+        {"EmptyPrologueFolder", "prologue", temp.file ("empty").getFullPathName(), "No Prologue programs found in this source."},
+        {"NoSource", "tavuBank", "", "Before"},
     };
 
     for (const auto& c : cases)
@@ -213,9 +210,9 @@ TEST (PatchBrowser, RestoreWithoutSourceSetsNoMessage)
 TEST (PatchBrowser, FailedStepKeepsTheIndexThatALaterRestoreReturnsTo)
 {
     TempFolder temp;
-    writePatch (temp.file ("a.tavupatch"), patchTree ({ { "cutoff", "500" } }));
-    const auto b = writePatch (temp.file ("b.tavupatch"), patchTree ({ { "cutoff", "600" } }));
-    writePatch (temp.file ("c.tavupatch"), patchTree ({ { "cutoff", "700" } }));
+    writePatch (temp.file ("a.tavupatch"), patchTree ({{"cutoff", "500"}}));
+    const auto b = writePatch (temp.file ("b.tavupatch"), patchTree ({{"cutoff", "600"}}));
+    writePatch (temp.file ("c.tavupatch"), patchTree ({{"cutoff", "700"}}));
 
     Processor processor;
     ASSERT_TRUE (processor.openTavuSource (b));

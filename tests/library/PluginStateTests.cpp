@@ -142,29 +142,54 @@ juce::MemoryBlock withByte (juce::MemoryBlock block, size_t index, char byte)
 }
 
 const RejectedBlob rejectedBlobs[] = {
-    { "Empty", [] { return juce::MemoryBlock(); } },
-    { "EightBytes", [] { return juce::MemoryBlock ("VC2!\x01\0\0\0", 8); } },
-    { "WrongMagic", [] { return withByte (validBlob(), 0, 'W'); } },
-    { "ZeroLength",
-      [] {
-          auto block = validBlob();
-          std::memset (static_cast<char*> (block.getData()) + 4, 0, 4);
-          return block;
-      } },
-    { "NotXml",
-      [] {
-          juce::MemoryBlock block;
-          juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("X"), block);
-          block.removeSection (8, block.getSize() - 8);
-          block.append ("not <xml at all", 15);
-          return block;
-      } },
-    { "OtherRoot",
-      [] {
-          juce::MemoryBlock block;
-          juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("OTHERPLUGIN"), block);
-          return block;
-      } },
+    {"Empty", [] { return juce::MemoryBlock(); }},
+    {"EightBytes", [] { return juce::MemoryBlock ("VC2!\x01\0\0\0", 8); }},
+    {"WrongMagic", [] { return withByte (validBlob(), 0, 'W'); }},
+    {"ZeroLength",
+     []
+     {
+         auto block = validBlob();
+         std::memset (static_cast<char*> (block.getData()) + 4, 0, 4);
+         return block;
+     }},
+    {"NotXml",
+     []
+     {
+         juce::MemoryBlock block;
+         juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("X"), block);
+         block.removeSection (8, block.getSize() - 8);
+         block.append ("not <xml at all", 15);
+         return block;
+     }},
+    {"MalformedUtf8",
+     []
+     {
+         // A lead byte that promises more bytes than the text holds, right before the end.
+         const char text[] = "<?xml version=\"1.0\"?> <RIZURIRE importedName=\"x\xf0";
+         juce::MemoryBlock block;
+         juce::MemoryOutputStream out (block, false);
+         out.writeInt (0x21324356);
+         out.writeInt ((int) sizeof (text) - 1);
+         out.write (text, sizeof (text) - 1);
+         out.flush();
+         return block;
+     }},
+    {"InvalidUtf8InAttribute",
+     []
+     {
+         auto block = validBlob();
+         auto* bytes = static_cast<char*> (block.getData());
+         const auto at = juce::String (bytes + 8).indexOf ("RIZURIRE") + 8 + 2;
+         bytes[at] = (char) 0xff;
+         return block;
+     }},
+    {"OtherRoot",
+     []
+     {
+         juce::MemoryBlock block;
+         juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("OTHERPLUGIN"), block);
+         return block;
+     }},
 };
 
 class RejectedState : public testing::TestWithParam<RejectedBlob>
@@ -206,12 +231,11 @@ TEST (PluginState, ShortTextLengthReadsOnlyThatMuchAndLongerLengthReadsTheRest)
 
 TEST (PluginState, VoiceModeMigration)
 {
-    const std::pair<const char*, float> cases[] = { { "0", 0.0f }, { "1", 1.0f }, { "2", 0.0f }, { "3", 0.0f } };
+    const std::pair<const char*, float> cases[] = {{"0", 0.0f}, {"1", 1.0f}, {"2", 0.0f}, {"3", 0.0f}};
     for (const auto& [stored, expected] : cases)
     {
-        const auto tree = editedState ([stored = stored] (juce::ValueTree& t) {
-            childWithId (t, "mode").setProperty ("value", stored, nullptr);
-        });
+        const auto tree =
+            editedState ([stored = stored] (juce::ValueTree& t) { childWithId (t, "mode").setProperty ("value", stored, nullptr); });
         Processor processor;
         set (processor, "mode", 1.0f - expected);
         restore (processor, tree);
@@ -221,10 +245,12 @@ TEST (PluginState, VoiceModeMigration)
 
 TEST (PluginState, MissingLateParametersTakeTheirDefaultsAndOthersKeepTheirValue)
 {
-    const auto tree = editedState ([] (juce::ValueTree& t) {
-        for (const char* id : { "wheelcutoff", "chorusenabled", "delayenabled", "cutoff" })
-            t.removeChild (childWithId (t, id), nullptr);
-    });
+    const auto tree = editedState (
+        [] (juce::ValueTree& t)
+        {
+            for (const char* id : {"wheelcutoff", "chorusenabled", "delayenabled", "cutoff"})
+                t.removeChild (childWithId (t, id), nullptr);
+        });
 
     Processor processor;
     set (processor, "wheelcutoff", 0.5f);
@@ -250,13 +276,13 @@ struct WavCase
 };
 
 const WavCase wavCases[] = {
-    { "Absent", [] { return juce::String(); }, "No WAV loaded", false },
-    { "TooLong", [] { return juce::String::repeatedString ("A", 25165825); }, "Invalid preset media", false },
-    { "NoDot", [] { return juce::String ("SGVsbG8="); }, "Invalid preset media", false },
-    { "NegativeCount", [] { return juce::String ("-5.AAAA"); }, "Invalid preset media", false },
-    { "HugeCount", [] { return juce::String ("4000000000.AAAA"); }, "Invalid preset media", false },
-    { "NotAWav", [] { return juce::MemoryBlock ("hello wav", 9).toBase64Encoding(); }, "Invalid preset media", false },
-    { "Valid", [] { return wavBytes (4410).toBase64Encoding(); }, nullptr, true },
+    {"Absent", [] { return juce::String(); }, "No WAV loaded", false},
+    {"TooLong", [] { return juce::String::repeatedString ("A", 25165825); }, "Invalid preset media", false},
+    {"NoDot", [] { return juce::String ("SGVsbG8="); }, "Invalid preset media", false},
+    {"NegativeCount", [] { return juce::String ("-5.AAAA"); }, "Invalid preset media", false},
+    {"HugeCount", [] { return juce::String ("4000000000.AAAA"); }, "Invalid preset media", false},
+    {"NotAWav", [] { return juce::MemoryBlock ("hello wav", 9).toBase64Encoding(); }, "Invalid preset media", false},
+    {"Valid", [] { return wavBytes (4410).toBase64Encoding(); }, nullptr, true},
 };
 
 class RestoredWav : public testing::TestWithParam<WavCase>
@@ -268,13 +294,15 @@ TEST_P (RestoredWav, GivesItsMessageAndRestoresEverythingElse)
 {
     const auto& wavCase = GetParam();
     const auto userWav = wavCase.userWav();
-    const auto tree = editedState ([&userWav] (juce::ValueTree& t) {
-        childWithId (t, "resonance").setProperty ("value", 0.9, nullptr);
-        t.setProperty ("cc_cutoff", 74, nullptr);
-        t.setProperty ("browserIndex", 3, nullptr);
-        if (userWav.isNotEmpty())
-            t.setProperty ("userWav", userWav, nullptr);
-    });
+    const auto tree = editedState (
+        [&userWav] (juce::ValueTree& t)
+        {
+            childWithId (t, "resonance").setProperty ("value", 0.9, nullptr);
+            t.setProperty ("cc_cutoff", 74, nullptr);
+            t.setProperty ("browserIndex", 3, nullptr);
+            if (userWav.isNotEmpty())
+                t.setProperty ("userWav", userWav, nullptr);
+        });
 
     Processor processor;
     publishAsset (processor, "old.wav");
@@ -308,9 +336,8 @@ TEST (PluginState, ReportIsWrittenEvenWhenAbsentAndTranslated)
     EXPECT_TRUE (processor.apvts.state.hasProperty ("importReport"));
     EXPECT_EQ (processor.importReport(), "");
 
-    restore (processor, editedState ([] (juce::ValueTree& t) {
-        t.setProperty ("importReport", "Name\nEcarts :\n- Arpegiateur non repris.", nullptr);
-    }));
+    restore (processor, editedState ([] (juce::ValueTree& t)
+                                     { t.setProperty ("importReport", "Name\nEcarts :\n- Arpegiateur non repris.", nullptr); }));
     EXPECT_EQ (property (processor, "importReport"), "Name\nDifferences:\n- Arpeggiator is not supported.");
 }
 
@@ -327,10 +354,12 @@ TEST (PluginState, RestoreReplacesTheWholeTree)
 TEST (PluginState, UnavailableBrowserSourceLeavesItsOpenMessage)
 {
     TempFolder temp;
-    const auto tree = editedState ([&temp] (juce::ValueTree& t) {
-        t.setProperty ("browserKind", "tavuBank", nullptr);
-        t.setProperty ("browserSource", temp.file ("gone.tavubank").getFullPathName(), nullptr);
-    });
+    const auto tree = editedState (
+        [&temp] (juce::ValueTree& t)
+        {
+            t.setProperty ("browserKind", "tavuBank", nullptr);
+            t.setProperty ("browserSource", temp.file ("gone.tavubank").getFullPathName(), nullptr);
+        });
     Processor processor;
     restore (processor, tree);
     EXPECT_EQ (status (processor), "TAVU bank missing or too large");

@@ -14,7 +14,7 @@ juce::File documents()
 juce::String settingsValue (const juce::File& settings, const juce::String& key)
 {
     const auto xml = juce::parseXML (settings);
-    if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
+    if (xml == nullptr || !xml->hasTagName ("PROPERTIES"))
         return "<no file>";
     for (auto* element : xml->getChildWithTagNameIterator ("VALUE"))
         if (element->getStringAttribute ("name") == key)
@@ -81,8 +81,7 @@ TEST (RememberedFolders, UnacceptablePathsChangeNothing)
 {
     Folders f;
     Processor processor;
-    const std::pair<bool, juce::File> cases[] = {
-        { true, f.p }, { true, f.temp.file ("missing.prlgprog") }, { false, f.temp.file ("missing") } };
+    const std::pair<bool, juce::File> cases[] = {{true, f.p}, {true, f.temp.file ("missing.prlgprog")}, {false, f.temp.file ("missing")}};
     for (const auto& [prologue, chosen] : cases)
     {
         EXPECT_FALSE (processor.rememberChooserDirectory (prologue, chosen, f.settings));
@@ -162,8 +161,8 @@ TEST (RememberedFolders, DefaultLocationIsUnderTheApplicationDataFolder)
     const std::string previousHome = previous != nullptr ? previous : "";
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
-    const auto expected = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                              .getChildFile ("TAVU/TAVU DUVE/browser.settings");
+    const auto expected =
+        juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("TAVU/TAVU DUVE/browser.settings");
     const bool underTemp = expected.isAChildOf (home);
     bool remembered = false;
     if (underTemp)

@@ -195,12 +195,12 @@ STYLES = [
             attack=0.6, decay=1.5, sustain=0.85, release=2.0, chorus=0.5)),
         ("Slow Aurora Sweep", "Saw fifths that open over several seconds. Hold the chords.", dict(
             osc1=0.85, tune2=7, osc2=0.65, detune=4, depth=0.35,
-            cutoff=450, resonance=0.5, keytrack=0.2,
+            cutoff=550, resonance=0.5, keytrack=0.2,
             egfilter=3.5, mattack=4.0, mdecay=5.0, msustain=0.5, mrelease=5.0,
             attack=2.0, decay=3.0, sustain=0.9, release=3.5, chorus=0.7)),
         ("Marée Montante", "Saw and sub triangle with breath, swept by a slow triangle LFO.", dict(
-            osc1=0.7, wave2=TRIANGLE, oct2=-1, osc2=0.55,
-            usertype=AIR1, userlevel=0.2, usershape=0.4,
+            osc1=0.8, wave2=TRIANGLE, oct2=-1, osc2=0.6,
+            usertype=AIR1, userlevel=0.25, usershape=0.4,
             lforate=0.2, lfoamount=0.18, lfodest=TO_CUTOFF, lfowave=LFO_TRIANGLE,
             cutoff=2000, resonance=0.3, keytrack=0.3,
             attack=1.5, decay=2.0, sustain=0.9, release=3.0, chorus=0.8)),
@@ -213,7 +213,7 @@ STYLES = [
     ]),
     ("Pad", "Air Drones", [
         ("Désert de Sel", "Breathy noise-modulated sines over a triangle. Dry desert wind.", dict(
-            wave1=TRIANGLE, osc1=0.6, osc2=0,
+            wave1=TRIANGLE, osc1=0.8, osc2=0,
             usertype=AIR1, userlevel=0.9, usershape=0.45,
             cutoff=3400, resonance=0.4, keytrack=0.4,
             attack=1.8, decay=2.0, sustain=0.9, release=3.5, chorus=0.7,
@@ -294,9 +294,9 @@ STYLES = [
             delay=0.4, time=0.25, feedback=0.55)),
         ("Snappy Pizzicato", "Tight plucked saws with a tiny pitch snap. Great for fast riffs.", dict(
             osc1=1, oct2=1, osc2=0.6, detune=10,
-            cutoff=1200, resonance=0.2, keytrack=0.5,
+            cutoff=1200, resonance=0.4, keytrack=0.5,
             egfilter=3.5, egpitch=1.5, mattack=0.001, mdecay=0.12, msustain=0.0, mrelease=0.1,
-            attack=0.001, decay=0.25, sustain=0.0, release=0.2,
+            attack=0.001, decay=0.3, sustain=0.0, release=0.2,
             delay=0.3, time=0.2, feedback=0.35)),
         ("Goutte de Pluie", "Falling sine droplets from a fast pitch drop, echoed far away.", dict(
             wave1=TRIANGLE, osc1=0.7, osc2=0,

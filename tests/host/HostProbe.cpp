@@ -1,7 +1,10 @@
-// Reads WAV files for the host tests:
-//   tavu_wav_stats FILE          prints "frames channels rate peak rms"
-//   tavu_wav_stats --compare A B prints the largest sample difference; exits 0 only
-//                                when both files hold the same samples
+// Reads what the host tests need to look at:
+//   tavu_host_probe FILE             prints "frames channels rate peak rms" of a WAV
+//   tavu_host_probe --compare A B    prints the largest sample difference of two WAVs;
+//                                    exits 0 only when both hold the same samples
+//   tavu_host_probe --lv2-state TTL ID
+//                                    prints parameter ID's value from the plug-in state
+//                                    that an LV2 host saved in a state.ttl
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <iostream>
@@ -14,7 +17,7 @@ bool read (const juce::File& file, juce::AudioBuffer<float>& audio, double& samp
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
     if (reader == nullptr || reader->lengthInSamples > (juce::int64) 1 << 28)
     {
-        std::cerr << "tavu_wav_stats: cannot read " << file.getFullPathName() << std::endl;
+        std::cerr << "tavu_host_probe: cannot read " << file.getFullPathName() << std::endl;
         return false;
     }
     audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
@@ -72,6 +75,32 @@ int main (int argc, char* argv[])
         return difference == 0.0f ? 0 : 1;
     }
 
-    std::cerr << "usage: tavu_wav_stats FILE | tavu_wav_stats --compare A B" << std::endl;
+    if (argc == 4 && juce::String (argv[1]) == "--lv2-state")
+    {
+        // The state is one string property: the plug-in's state bytes in JUCE's base-64 form.
+        const auto text = argFile (argv[2]).loadFileAsString();
+        const auto start = text.indexOf (":StateString> \"");
+        const auto encoded = text.substring (start + 15).upToFirstOccurrenceOf ("\"", false, false);
+        juce::MemoryBlock bytes;
+        if (start < 0 || ! bytes.fromBase64Encoding (encoded) || bytes.getSize() < 9
+            || std::memcmp (bytes.getData(), "VC2!", 4) != 0)
+        {
+            std::cerr << "tavu_host_probe: no plug-in state in " << argv[2] << std::endl;
+            return 1;
+        }
+        const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()) + 8,
+                                                                 (int) bytes.getSize() - 8));
+        if (xml != nullptr)
+            for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+                if (param->getStringAttribute ("id") == juce::String (argv[3]))
+                {
+                    std::cout << param->getStringAttribute ("value") << std::endl;
+                    return 0;
+                }
+        std::cerr << "tavu_host_probe: no parameter " << argv[3] << " in the state" << std::endl;
+        return 1;
+    }
+
+    std::cerr << "usage: tavu_host_probe FILE | --compare A B | --lv2-state TTL ID" << std::endl;
     return 2;
 }

@@ -1,0 +1,173 @@
+#include "prologue/ProloguePatch.h"
+#include "prologue/XmlSafety.h"
+
+#if !JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
+
+#include <memory>
+
+namespace
+{
+constexpr juce::int64 maximumFileSize = 16777216;
+constexpr int maximumEntries = 4096;
+constexpr juce::int64 maximumMetadataSize = 1048576;
+constexpr juce::int64 programRecordSize = 336;
+constexpr int maximumDeclaredPrograms = 1000;
+
+const char* const metadataName = "FileInformation.xml";
+
+// Only a regular file may be opened: a device or a named pipe could block the caller.
+bool isReadableArchiveFile (const juce::File& file)
+{
+    if (!file.existsAsFile() || file.getSize() > maximumFileSize)
+        return false;
+
+#if !JUCE_WINDOWS
+    struct stat info;
+    if (stat (file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG (info.st_mode))
+        return false;
+#endif
+
+    return true;
+}
+
+// The entry of exactly this name, if its declared size is 1 to limit bytes.
+const juce::ZipFile::ZipEntry* findEntry (const juce::ZipFile& zip, const juce::String& name, juce::int64 limit)
+{
+    const auto* entry = zip.getEntry (name, false);
+
+    if (entry == nullptr || entry->uncompressedSize < 1 || entry->uncompressedSize > limit)
+        return nullptr;
+
+    return entry;
+}
+
+// Reads at most limit bytes of the entry; the read counts only when it yields the declared size.
+bool readEntry (juce::ZipFile& zip, const juce::String& name, juce::int64 limit, juce::MemoryBlock& bytes)
+{
+    const auto* entry = findEntry (zip, name, limit);
+    if (entry == nullptr)
+        return false;
+
+    const std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (*entry));
+    if (stream == nullptr)
+        return false;
+
+    juce::MemoryBlock block;
+    stream->readIntoMemoryBlock (block, (ssize_t) limit);
+
+    if ((juce::int64) block.getSize() != entry->uncompressedSize)
+        return false;
+
+    bytes = std::move (block);
+    return true;
+}
+
+// The metadata root's Contents element when the document names the prologue as its product.
+const juce::XmlElement* prologueContents (const juce::XmlElement* root)
+{
+    if (root == nullptr)
+        return nullptr;
+
+    const auto* product = root->getChildByName ("Product");
+    if (product == nullptr || product->getAllSubText().trim() != "prologue")
+        return nullptr;
+
+    return root->getChildByName ("Contents");
+}
+
+std::unique_ptr<juce::XmlElement> parseMetadata (const juce::String& text)
+{
+    if (!XmlSafety::canParse (text))
+        return {};
+
+    return juce::parseXML (text);
+}
+} // namespace
+
+bool ProloguePatch::read (const juce::File& file, int timbre, ProloguePatch& out, juce::String& error, int programIndex)
+{
+    if (!isReadableArchiveFile (file))
+    {
+        error = "File missing or too large (16 MB maximum)";
+        return false;
+    }
+
+    juce::ZipFile zip (file);
+    if (zip.getNumEntries() < 1 || zip.getNumEntries() > maximumEntries)
+    {
+        error = "Invalid archive. If this is an alias, select the original file.";
+        return false;
+    }
+
+    juce::MemoryBlock metadata;
+    if (!readEntry (zip, metadataName, maximumMetadataSize, metadata))
+    {
+        error = "Korg metadata is missing";
+        return false;
+    }
+
+    const auto document = parseMetadata (metadata.toString());
+    const auto* contents = prologueContents (document.get());
+    const juce::XmlElement* binary = nullptr;
+
+    if (contents != nullptr && programIndex >= 0)
+    {
+        const int declared = contents->getIntAttribute ("NumProgramData", 0);
+
+        if (declared >= 1 && declared > programIndex)
+        {
+            auto* program = contents->getChildByName ("ProgramData");
+            for (int step = 0; step < programIndex && program != nullptr; ++step)
+                program = program->getNextElementWithTagName ("ProgramData");
+
+            if (program != nullptr)
+                binary = program->getChildByName ("ProgramBinary");
+        }
+    }
+
+    if (binary == nullptr)
+    {
+        error = "A valid Prologue program or library is required";
+        return false;
+    }
+
+    juce::MemoryBlock record;
+    if (!readEntry (zip, binary->getAllSubText().trim(), programRecordSize, record))
+    {
+        error = "Invalid program data";
+        return false;
+    }
+
+    return decode (record, timbre, out, error);
+}
+
+int ProloguePatch::countPrograms (const juce::File& file)
+{
+    if (!isReadableArchiveFile (file))
+        return 0;
+
+    juce::ZipFile zip (file);
+
+    const auto* entry = findEntry (zip, metadataName, maximumMetadataSize);
+    if (entry == nullptr)
+        return 0;
+
+    const std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (*entry));
+    if (stream == nullptr)
+        return 0;
+
+    // The declared size is not trusted: a deflated entry can inflate far beyond it,
+    // so the text read stops at the largest metadata size accepted.
+    juce::MemoryBlock bytes;
+    stream->readIntoMemoryBlock (bytes, (ssize_t) maximumMetadataSize);
+
+    const auto document = parseMetadata (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+    const auto* contents = prologueContents (document.get());
+    if (contents == nullptr)
+        return 0;
+
+    const int declared = contents->getIntAttribute ("NumProgramData", 0);
+    return declared >= 1 && declared <= maximumDeclaredPrograms ? declared : 0;
+}
