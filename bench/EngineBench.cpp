@@ -4,10 +4,9 @@
 #include "engine/Processor.h"
 
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
-
-#include <cmath>
 #include <memory>
 
 namespace
@@ -61,31 +60,31 @@ void renderSixteenVoices (benchmark::State& state, Case which)
 
     switch (which)
     {
-        case Case::polyUnison:
-            set (processor, "depth", 0.5f);
-            break;
-        case Case::mono:
-            set (processor, "mode", 1.0f);
-            set (processor, "depth", 1.0f);
-            set (processor, "glide", 0.2f);
-            break;
-        case Case::vpm:
-            set (processor, "userlevel", 0.65f);
-            set (processor, "usertype", 7.0f);
-            set (processor, "usershape", 0.6f);
-            break;
-        case Case::wavSample:
-        case Case::wavWavetable:
-            processor.loadBytes (toneWav(), "tone.wav");
-            set (processor, "userengine", 1.0f);
-            set (processor, "userlevel", 0.65f);
-            set (processor, "importmode", which == Case::wavSample ? 1.0f : 0.0f);
-            set (processor, "loop", 1.0f);
-            set (processor, "loopstart", 0.3f);
-            set (processor, "loopend", 0.7f);
-            set (processor, "cycle", 3.0f);
-            set (processor, "scan", 0.45f);
-            break;
+    case Case::polyUnison:
+        set (processor, "depth", 0.5f);
+        break;
+    case Case::mono:
+        set (processor, "mode", 1.0f);
+        set (processor, "depth", 1.0f);
+        set (processor, "glide", 0.2f);
+        break;
+    case Case::vpm:
+        set (processor, "userlevel", 0.65f);
+        set (processor, "usertype", 7.0f);
+        set (processor, "usershape", 0.6f);
+        break;
+    case Case::wavSample:
+    case Case::wavWavetable:
+        processor.loadBytes (toneWav(), "tone.wav");
+        set (processor, "userengine", 1.0f);
+        set (processor, "userlevel", 0.65f);
+        set (processor, "importmode", which == Case::wavSample ? 1.0f : 0.0f);
+        set (processor, "loop", 1.0f);
+        set (processor, "loopstart", 0.3f);
+        set (processor, "loopend", 0.7f);
+        set (processor, "cycle", 3.0f);
+        set (processor, "scan", 0.45f);
+        break;
     }
 
     // Sixteen held notes; in mono each has its own channel so that all sixteen sound.

@@ -98,6 +98,13 @@ void LearnSlider::mouseUp (const juce::MouseEvent& e)
         juce::Slider::mouseUp (e);
 }
 
+// A double learn click must not return the dial to its default.
+void LearnSlider::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (!isLearnClick (e))
+        juce::Slider::mouseDoubleClick (e);
+}
+
 LearnCombo::LearnCombo() : juce::ComboBox (juce::String()) {}
 
 LearnCombo::~LearnCombo() = default;

@@ -40,6 +40,11 @@ public:
     // The 8 Hz refresh; also run directly after construction and after each browser step.
     void timerCallback() override;
 
+    // What each file chooser does with its result (an empty file when cancelled).
+    void wavChosen (const juce::File& result);
+    void prologueChosen (const juce::File& result);
+    void patchesChosen (const juce::File& result);
+
     // The window's parts stay public so that tests and the snapshot tool can
     // inspect and press them; only the editor itself changes them.
     Processor& processorRef;

@@ -60,11 +60,8 @@ void Editor::chooseWav()
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                           [safe] (const juce::FileChooser& finished)
                           {
-                              if (safe == nullptr)
-                                  return;
-                              const auto result = finished.getResult();
-                              if (result.existsAsFile())
-                                  safe->processorRef.loadFile (result);
+                              if (safe != nullptr)
+                                  safe->wavChosen (finished.getResult());
                           });
 }
 
@@ -77,11 +74,8 @@ void Editor::choosePrologue()
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                           [safe] (const juce::FileChooser& finished)
                           {
-                              if (safe == nullptr)
-                                  return;
-                              const auto result = finished.getResult();
-                              if (result.existsAsFile() && safe->processorRef.openPrologueSource (result))
-                                  safe->processorRef.rememberChooserDirectory (true, result, juce::File());
+                              if (safe != nullptr)
+                                  safe->prologueChosen (finished.getResult());
                           });
 }
 
@@ -95,12 +89,27 @@ void Editor::choosePatches()
                               juce::FileBrowserComponent::canSelectDirectories,
                           [safe] (const juce::FileChooser& finished)
                           {
-                              if (safe == nullptr)
-                                  return;
-                              const auto result = finished.getResult();
-                              if (result.exists() && safe->processorRef.openTavuSource (result))
-                                  safe->processorRef.rememberChooserDirectory (false, result, juce::File());
+                              if (safe != nullptr)
+                                  safe->patchesChosen (finished.getResult());
                           });
+}
+
+void Editor::wavChosen (const juce::File& result)
+{
+    if (result.existsAsFile())
+        processorRef.loadFile (result);
+}
+
+void Editor::prologueChosen (const juce::File& result)
+{
+    if (result.existsAsFile() && processorRef.openPrologueSource (result))
+        processorRef.rememberChooserDirectory (true, result, juce::File());
+}
+
+void Editor::patchesChosen (const juce::File& result)
+{
+    if (result.exists() && processorRef.openTavuSource (result))
+        processorRef.rememberChooserDirectory (false, result, juce::File());
 }
 
 void Editor::showReport()

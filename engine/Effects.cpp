@@ -15,12 +15,10 @@ struct EnsembleTap
 
 // Three taps per line; the right line's phases sit a quarter (slow) and 0.35 pi (fast) later.
 constexpr EnsembleTap ensembleTaps[2][3] = {
-    { { 12.0, 0.22, 0.0, 5.3, 0.0 },
-      { 17.0, 0.31, 2.09439510239, 5.7, 1.466076571673 },
-      { 22.0, 0.41, 4.18879020478, 6.1, 2.932153143346 } },
-    { { 12.0, 0.22, 1.57079632679, 5.3, 1.0995574287529999 },
-      { 17.0, 0.31, 3.66519142918, 5.7, 2.565634000426 },
-      { 22.0, 0.41, 5.75958653157, 6.1, 4.031710572099 } },
+    {{12.0, 0.22, 0.0, 5.3, 0.0}, {17.0, 0.31, 2.09439510239, 5.7, 1.466076571673}, {22.0, 0.41, 4.18879020478, 6.1, 2.932153143346}},
+    {{12.0, 0.22, 1.57079632679, 5.3, 1.0995574287529999},
+     {17.0, 0.31, 3.66519142918, 5.7, 2.565634000426},
+     {22.0, 0.41, 5.75958653157, 6.1, 4.031710572099}},
 };
 
 // Ten thousand seconds: every modulation rate completes a whole number of cycles in it.
@@ -70,8 +68,8 @@ void SymphonicEnsemble::process (juce::AudioBuffer<float>& io, float amount)
     const double slowDepth = 1.0 + 2.0 * (double) a;
     const double phaseIncrement = juce::MathConstants<double>::twoPi / sampleRate;
 
-    float* const lines[2] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
-    float* const outs[2] = { io.getWritePointer (0), io.getWritePointer (1) };
+    float* const lines[2] = {buffer.getWritePointer (0), buffer.getWritePointer (1)};
+    float* const outs[2] = {io.getWritePointer (0), io.getWritePointer (1)};
 
     for (int n = 0; n < io.getNumSamples(); ++n)
     {
@@ -84,8 +82,8 @@ void SymphonicEnsemble::process (juce::AudioBuffer<float>& io, float amount)
             float taps = 0.0f;
             for (const auto& tap : ensembleTaps[side])
             {
-                const double delayMs = tap.baseMs + slowDepth * std::sin (tap.slowRate * lfoPhase + tap.slowPhase)
-                                       + 0.35 * std::sin (tap.fastRate * lfoPhase + tap.fastPhase);
+                const double delayMs = tap.baseMs + slowDepth * std::sin (tap.slowRate * lfoPhase + tap.slowPhase) +
+                                       0.35 * std::sin (tap.fastRate * lfoPhase + tap.fastPhase);
                 double position = (double) writeIndex - sampleRate * delayMs / 1000.0;
                 while (position < 0.0)
                     position += (double) length;

@@ -60,12 +60,12 @@ void Engine::noteOff (int midiChannel, int midiNoteNumber, float velocity, bool 
     for (auto* baseVoice : voices)
     {
         auto* voice = dynamic_cast<Voice*> (baseVoice);
-        if (voice == nullptr || voice->note != midiNoteNumber || ! voice->isPlayingChannel (midiChannel))
+        if (voice == nullptr || voice->note != midiNoteNumber || !voice->isPlayingChannel (midiChannel))
             continue;
 
         voice->setKeyDown (false);
 
-        if (! voice->isSustainPedalDown())
+        if (!voice->isSustainPedalDown())
             stopVoice (voice, velocity, allowTailOff);
     }
 }

@@ -1,6 +1,7 @@
 // The USER oscillator inside each voice: the two-operator VPM engine and the
 // imported WAV played as a wavetable or as a sample.
 
+#include "engine/FastMath.h"
 #include "engine/Voice.h"
 
 #include <cmath>
@@ -16,22 +17,23 @@ struct VpmType
 };
 
 constexpr VpmType vpmTypes[8] = {
-    { 1.0, 0.0, 4.0f }, // Sin 1
-    { 2.0, 2.0, 4.0f }, // Sin 2 Feedback
-    { 3.0, 0.0, 4.0f }, // Sin 3
-    { 4.0, 0.0, 4.0f }, // Sin 4
-    { 0.5, 2.0, 7.0f }, // Fat 1 (saturated)
-    { 1.5, 0.0, 7.0f }, // Fat 2 (saturated)
-    { 1.0, 0.0, 7.0f }, // Air 1 (noise in the modulator)
-    { 1.0, 0.0, 7.0f }, // Air 2 (noise in the modulator and the phase)
+    {1.0, 0.0, 4.0f}, // Sin 1
+    {2.0, 2.0, 4.0f}, // Sin 2 Feedback
+    {3.0, 0.0, 4.0f}, // Sin 3
+    {4.0, 0.0, 4.0f}, // Sin 4
+    {0.5, 2.0, 7.0f}, // Fat 1 (saturated)
+    {1.5, 0.0, 7.0f}, // Fat 2 (saturated)
+    {1.0, 0.0, 7.0f}, // Air 1 (noise in the modulator)
+    {1.0, 0.0, 7.0f}, // Air 2 (noise in the modulator and the phase)
 };
 
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
 constexpr double maximumIncrement = 0.45;
 
+// Keeps the fractional part of a phase that grew by less than one cycle.
 double wrap (double phase)
 {
-    return phase - std::floor (phase);
+    return phase >= 1.0 ? phase - 1.0 : phase;
 }
 
 // Linear read between lo and hi (lo < hi); positions outside are held at the ends,
@@ -129,20 +131,20 @@ float Voice::userSample (const UserBlock& block, float frequency)
             if (block.type == 7)
             {
                 const float r2 = random.nextFloat();
-                out = std::sin (c + 1.5f * s * (2.0f * r2 - 1.0f) + type.index * s * mod);
+                out = fastmath::sin (c + 1.5f * s * (2.0f * r2 - 1.0f) + type.index * s * mod);
             }
             else
             {
-                out = std::sin (c + type.index * s * mod);
+                out = fastmath::sin (c + type.index * s * mod);
             }
         }
         else
         {
-            out = std::sin (c + type.index * s * mod);
+            out = fastmath::sin (c + type.index * s * mod);
         }
 
         if (block.type == 4 || block.type == 5)
-            out = std::tanh ((3.0f * s + 1.0f) * out);
+            out = fastmath::tanh ((3.0f * s + 1.0f) * out);
 
         vpmPrevOut = out;
         return out;
@@ -153,7 +155,7 @@ float Voice::userSample (const UserBlock& block, float frequency)
 
     const float* d = asset->buffer.getReadPointer (0);
 
-    if (! block.sampleMode)
+    if (!block.sampleMode)
     {
         const int L = block.cycleLength;
         const float fp = block.scan * (float) block.lastFrame;

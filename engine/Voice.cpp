@@ -1,6 +1,7 @@
 #include "engine/Voice.h"
 
 #include "engine/Engine.h"
+#include "engine/FastMath.h"
 
 #include <cmath>
 
@@ -8,11 +9,11 @@ namespace
 {
 // Every parameter the voice reads; the seven that only the processor reads are absent.
 constexpr const char* voiceParameterIds[] = {
-    "attack",  "cutoff",  "cycle",      "decay",     "depth",     "detune",   "drift",     "egfilter",  "egpitch",   "glide",
-    "importmode", "keytrack", "lfoamount", "lfodest", "lforate",  "lfowave",  "loop",      "loopend",   "loopstart", "mattack",
-    "mdecay",  "mode",    "mrelease",   "msustain",  "oct1",      "oct2",     "osc1",      "osc2",      "release",   "resonance",
-    "root",    "samplestart", "scan",   "shape1",    "shape2",    "sustain",  "tune1",     "tune2",     "userengine", "userlevel",
-    "usershape", "usertune", "usertype", "wave1",    "wave2",     "wheelcutoff",
+    "attack",     "cutoff",      "cycle",     "decay",    "depth",   "detune",      "drift", "egfilter", "egpitch",    "glide",
+    "importmode", "keytrack",    "lfoamount", "lfodest",  "lforate", "lfowave",     "loop",  "loopend",  "loopstart",  "mattack",
+    "mdecay",     "mode",        "mrelease",  "msustain", "oct1",    "oct2",        "osc1",  "osc2",     "release",    "resonance",
+    "root",       "samplestart", "scan",      "shape1",   "shape2",  "sustain",     "tune1", "tune2",    "userengine", "userlevel",
+    "usershape",  "usertune",    "usertype",  "wave1",    "wave2",   "wheelcutoff",
 };
 
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
@@ -52,13 +53,6 @@ float vcoWave (int wave, double p, double dt, float width)
         q += 1.0;
 
     return (p < w ? 1.0f : -1.0f) + blep (p, dt) - blep (q, dt);
-}
-
-// tanh through one exponential: the library's tanhf costs several times as much, and the
-// two agree to within a few parts in 10^7 over the whole range.
-float saturate (float x)
-{
-    return 1.0f - 2.0f / (std::exp (2.0f * x) + 1.0f);
 }
 
 double advance (double phase, double increment)
@@ -102,7 +96,7 @@ void Voice::startNote (int midiNoteNumber, float noteVelocity, juce::Synthesiser
     targetHz = juce::MidiMessage::getMidiNoteInHertz (midiNoteNumber, 440.0);
     velocity = noteVelocity;
 
-    if (! (currentHz > 0.0 && raw ("glide") != 0.0f))
+    if (!(currentHz > 0.0 && raw ("glide") != 0.0f))
         currentHz = targetHz;
 
     svfLow = 0.0f;
@@ -119,7 +113,7 @@ void Voice::stopNote (float, bool allowTailOff)
     ampEnv.noteOff();
     modEnv.noteOff();
 
-    if (! allowTailOff)
+    if (!allowTailOff)
     {
         ampEnv.reset();
         clearCurrentNote();
@@ -171,8 +165,8 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, 
     const float wheelcutoff = raw ("wheelcutoff");
     const UserBlock user = prepareUserBlock();
 
-    ampEnv.setParameters ({ attack, decay, sustain, release });
-    modEnv.setParameters ({ mattack, mdecay, msustain, mrelease });
+    ampEnv.setParameters ({attack, decay, sustain, release});
+    modEnv.setParameters ({mattack, mdecay, msustain, mrelease});
 
     const auto wheelCoefficient = (float) (1.0 - std::exp (-1.0 / (0.015 * sampleRate)));
     const double glideCoefficient = glide > 0.0f ? 1.0 - std::exp (-1.0 / (sampleRate * (double) glide * 0.2)) : 1.0;
@@ -204,10 +198,18 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, 
         double lfoWave;
         switch (lfowave)
         {
-            case 0: lfoWave = std::sin (twoPi * lfoPhase); break;
-            case 1: lfoWave = 1.0 - 4.0 * std::abs (lfoPhase - 0.5); break;
-            case 2: lfoWave = 2.0 * lfoPhase - 1.0; break;
-            default: lfoWave = lfoPhase < 0.5 ? 1.0 : -1.0; break;
+        case 0:
+            lfoWave = fastmath::sinOfPhase (lfoPhase);
+            break;
+        case 1:
+            lfoWave = 1.0 - 4.0 * std::abs (lfoPhase - 0.5);
+            break;
+        case 2:
+            lfoWave = 2.0 * lfoPhase - 1.0;
+            break;
+        default:
+            lfoWave = lfoPhase < 0.5 ? 1.0 : -1.0;
+            break;
         }
         const float lfo = (float) lfoWave * lfoamount;
 
@@ -230,18 +232,20 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, 
         float mix = u * userlevel + s1 * osc1 + s2 * osc2;
 
         subPhase += 0.5 * currentHz / sampleRate;
-        subPhase -= std::floor (subPhase);
+        while (subPhase >= 1.0)
+            subPhase -= 1.0;
         if (mono)
-            mix += (float) std::sin (twoPi * subPhase) * subLevel;
+            mix += (float) fastmath::sinOfPhase (subPhase) * subLevel;
 
         wheelSmoothed += (wheelTarget - wheelSmoothed) * wheelCoefficient;
 
         const float octaves = wheelSmoothed * wheelcutoff + m * egfilter + keyOctaves + (lfodest == 2 ? 4.0f * lfo : 0.0f);
         const double fc = (double) cutoff * std::exp2 ((double) octaves);
         const double f = fc < 20.0 ? 20.0 : juce::jmin (fc, maximumCutoff);
-        const float g = std::sin ((float) (piOverRate * f));
+        // The argument stays within (0, 0.18 pi], where the series is exact to single precision.
+        const auto g = (float) fastmath::sinNearZero (piOverRate * f);
 
-        const float x = saturate (mix);
+        const float x = fastmath::tanh (mix);
         for (int pass = 0; pass < 2; ++pass)
         {
             svfLow += g * svfBand;
@@ -253,7 +257,7 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, 
         for (int channel = 0; channel < channels; ++channel)
             buffer.addSample (channel, startSample + i, out);
 
-        if (! ampEnv.isActive())
+        if (!ampEnv.isActive())
         {
             clearCurrentNote();
             asset.reset();

@@ -2,11 +2,10 @@
 
 #include "engine/MediaStore.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_audio_processors/juce_audio_processors.h>
-
 #include <array>
 #include <atomic>
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <map>
 #include <string>
 #include <string_view>
@@ -54,7 +53,7 @@ public:
 
     MediaStore& mediaStore;
     std::shared_ptr<const UserAsset> asset;
-    double userPhase[2] {};
+    double userPhase[2]{};
     double samplePos = 0.0;
     float vpmPrevOut = 0.0f;
     juce::Random random;

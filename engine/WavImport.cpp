@@ -1,8 +1,7 @@
 #include "engine/Processor.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <cmath>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <memory>
 
 namespace
@@ -29,9 +28,8 @@ bool Processor::loadBytes (const juce::MemoryBlock& bytes, const juce::String& n
     std::unique_ptr<juce::AudioFormatReader> reader (
         format.createReaderFor (new juce::MemoryInputStream (bytes.getData(), bytes.getSize(), false), true));
 
-    if (reader == nullptr || reader->sampleRate < minimumRate || reader->sampleRate > maximumRate
-        || reader->lengthInSamples < 2 || (double) reader->lengthInSamples > reader->sampleRate * maximumSeconds
-        || reader->numChannels < 1 || reader->numChannels >= 3)
+    if (reader == nullptr || reader->sampleRate < minimumRate || reader->sampleRate > maximumRate || reader->lengthInSamples < 2 ||
+        (double) reader->lengthInSamples > reader->sampleRate * maximumSeconds || reader->numChannels < 1 || reader->numChannels >= 3)
     {
         mediaStore.message (invalidWavText);
         return false;
@@ -46,7 +44,7 @@ bool Processor::loadBytes (const juce::MemoryBlock& bytes, const juce::String& n
     asset->name = name;
 
     juce::AudioBuffer<float> decoded (channelCount, length);
-    if (! reader->read (&decoded, 0, length, 0, true, true))
+    if (!reader->read (&decoded, 0, length, 0, true, true))
     {
         mediaStore.message ("Could not read WAV");
         return false;
@@ -62,7 +60,7 @@ bool Processor::loadBytes (const juce::MemoryBlock& bytes, const juce::String& n
         for (int channel = 0; channel < channelCount; ++channel)
             sum = sum + decoded.getSample (channel, frame) / divisor;
 
-        if (! std::isfinite (sum))
+        if (!std::isfinite (sum))
         {
             mediaStore.message ("WAV rejected: invalid samples");
             return false;
@@ -73,8 +71,8 @@ bool Processor::loadBytes (const juce::MemoryBlock& bytes, const juce::String& n
 
     const double seconds = (double) length / asset->sampleRate;
     mediaStore.publish (std::move (asset));
-    mediaStore.message (name + " " + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x94")) + " " + juce::String (seconds, 2)
-                        + " s (mono)");
+    mediaStore.message (name + " " + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x94")) + " " + juce::String (seconds, 2) +
+                        " s (mono)");
     return true;
 }
 
@@ -86,7 +84,7 @@ void Processor::loadFile (const juce::File& file)
         [this, file]
         {
             juce::MemoryBlock data;
-            if (file.getSize() > (juce::int64) maximumWavBytes || ! file.loadFileAsData (data))
+            if (file.getSize() > (juce::int64) maximumWavBytes || !file.loadFileAsData (data))
             {
                 mediaStore.message ("File inaccessible or too large");
                 return;

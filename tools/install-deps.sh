@@ -11,7 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     lilv-utils lv2-dev sordi jalv jackd2 jack-tools ardour
-    xvfb xauth matchbox-window-manager x11-apps imagemagick
+    xvfb xauth matchbox-window-manager x11-apps x11-utils imagemagick
 )
 
 missing=()

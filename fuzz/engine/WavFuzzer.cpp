@@ -2,11 +2,14 @@
 // in place; an accepted one must hold a finite mono mix within -1..1.
 #include "engine/Processor.h"
 
-#include <juce_events/juce_events.h>
-
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <juce_events/juce_events.h>
 #include <memory>
+
+extern "C" int LLVMFuzzerInitialize (int*, char***);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 namespace
 {
@@ -40,13 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (processor.loadBytes (bytes, "fuzz.wav"))
     {
         const auto asset = store.currentAsset();
-        if (asset == nullptr || asset->buffer.getNumChannels() != 1 || asset->buffer.getNumSamples() < 2
-            || asset->wavData != bytes)
+        if (asset == nullptr || asset->buffer.getNumChannels() != 1 || asset->buffer.getNumSamples() < 2 || asset->wavData != bytes)
             std::abort();
 
         const float* mono = asset->buffer.getReadPointer (0);
         for (int i = 0; i < asset->buffer.getNumSamples(); ++i)
-            if (! std::isfinite (mono[i]) || mono[i] < -1.0f || mono[i] > 1.0f)
+            if (!std::isfinite (mono[i]) || mono[i] < -1.0f || mono[i] > 1.0f)
                 std::abort();
     }
     else if (store.currentAsset() != before)

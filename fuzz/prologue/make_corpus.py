@@ -61,3 +61,7 @@ write("tavu_fuzz_prologue_archive", "library-stored.bin", b"\x00" + archive([rec
 write("tavu_fuzz_prologue_archive", "metadata.bin", b"\x01" + metadata(1, 1))
 write("tavu_fuzz_prologue_archive", "metadata-library.bin", b"\x01" + metadata(3, 2))
 write("tavu_fuzz_prologue_archive", "record.bin", b"\x02" + featured)
+# Metadata the parser cannot read safely: a loop, deep nesting, a reference at the end.
+write("tavu_fuzz_prologue_archive", "pi-before-text.bin", b"\x01<Data><Product>prologue</Product><Contents NumProgramData=\"1\"><?pi?>x</Contents></Data>")
+write("tavu_fuzz_prologue_archive", "nested.bin", b"\x01<Data>" + b"<a>" * 200)
+write("tavu_fuzz_prologue_archive", "hex-reference.bin", b"\x01<Data><Product>prologue&#x")

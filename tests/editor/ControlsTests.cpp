@@ -179,6 +179,13 @@ TEST_F (LearnClick, RightOrCtrlClickOnAKnobCallsLearnAndNeverMovesIt)
     EXPECT_EQ (learns, 2);
     EXPECT_DOUBLE_EQ (slider.getValue(), before);
 
+    // Nor does a double right-click return it to its default.
+    const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+    slider.setValue (100.0, juce::sendNotificationSync);
+    slider.mouseDoubleClick (mouseEvent (slider, right, {50, 60}, {50, 60}, false, 2));
+    EXPECT_NEAR (slider.getValue(), 100.0, 0.01);
+    slider.setValue (before, juce::sendNotificationSync);
+
     // A plain left drag still turns the dial.
     const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
     slider.mouseDown (mouseEvent (slider, left, {50, 60}, {50, 60}, false));

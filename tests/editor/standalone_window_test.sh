@@ -44,21 +44,38 @@ trap cleanup EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
 
-# Xvfb picks a free display number itself and writes it to the file.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-
-for _ in $(seq 1 100); do
-    [[ -s "$work/display" ]] && break
-    kill -0 "${pids[0]}" 2> /dev/null || break
-    sleep 0.1
+# A display number of our own, well away from :0 (which JUCE programs use when
+# DISPLAY is unset) and from xvfb-run's :99. A number another server holds makes
+# Xvfb exit at once; then the next one is tried.
+display=""
+first=$((120 + $$ % 400))
+deadline=$((SECONDS + 10))
+for n in $(seq "$first" $((first + 40))); do
+    ((SECONDS < deadline)) || break
+    [[ -e "/tmp/.X$n-lock" || -e "/tmp/.X11-unix/X$n" ]] && continue
+    Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    for _ in $(seq 1 100); do
+        kill -0 "$xvfb" 2> /dev/null || break
+        if [[ -e "/tmp/.X11-unix/X$n" ]] && DISPLAY=":$n" xwininfo -root > /dev/null 2>&1; then
+            display=":$n"
+            break
+        fi
+        sleep 0.1
+    done
+    if [[ -n "$display" ]]; then
+        pids+=("$xvfb")
+        break
+    fi
+    kill -KILL "$xvfb" 2> /dev/null
+    wait "$xvfb" 2> /dev/null
 done
-if [[ ! -s "$work/display" ]]; then
+if [[ -z "$display" ]]; then
     echo "SKIP: Xvfb did not start"
     cat "$work/xvfb.log"
     exit 77
 fi
-export DISPLAY=":$(tr -d '[:space:]' < "$work/display")"
+export DISPLAY="$display"
 echo "display $DISPLAY"
 
 matchbox-window-manager -use_titlebar no > "$work/wm.log" 2>&1 &
@@ -70,7 +87,7 @@ app=$!
 pids+=("$app")
 
 mapped=0
-for _ in $(seq 1 300); do
+for _ in $(seq 1 250); do
     if ! kill -0 "$app" 2> /dev/null; then
         echo "FAIL: the Standalone exited early"
         cat "$work/app.log"
@@ -83,26 +100,30 @@ for _ in $(seq 1 300); do
     sleep 0.1
 done
 if [[ "$mapped" != 1 ]]; then
-    echo "FAIL: no window named TAVU DUVE within 30 s"
+    echo "FAIL: no window named TAVU DUVE within 25 s"
     xwininfo -root -tree 2> /dev/null | head -40
     cat "$work/app.log"
     exit 1
 fi
 
-# Give the window time to paint its first frames.
-sleep 2
-if ! import -window root "$work/screen.png" 2> "$work/import.log"; then
-    echo "FAIL: could not take a screenshot"
-    cat "$work/import.log"
-    exit 1
-fi
-
-colours="$(identify -format '%k' "$work/screen.png" 2> /dev/null)"
-echo "screenshot colours: ${colours:-none}"
+# Screenshots until the panel shows (a busy machine may take a while to paint the first frame).
+colours=0
+for _ in $(seq 1 15); do
+    sleep 1
+    if ! import -window root "$work/screen.png" 2> "$work/import.log"; then
+        echo "FAIL: could not take a screenshot"
+        cat "$work/import.log"
+        exit 1
+    fi
+    colours="$(identify -format '%k' "$work/screen.png" 2> /dev/null || echo 0)"
+    [[ "$colours" =~ ^[0-9]+$ ]] || colours=0
+    ((colours >= 200)) && break
+done
+echo "screenshot colours: $colours"
 if [[ -n "${TAVU_SCREENSHOT:-}" ]]; then
     cp "$work/screen.png" "$TAVU_SCREENSHOT"
 fi
-if [[ -z "$colours" || "$colours" -lt 200 ]]; then
+if ((colours < 200)); then
     echo "FAIL: the screenshot is nearly uniform; the panel was not drawn"
     exit 1
 fi

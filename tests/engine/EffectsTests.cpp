@@ -83,11 +83,11 @@ struct DelayLimitCase
 
 TEST (PingPongDelay, FeedbackAndDepthAreLimited)
 {
-    const DelayLimitCase cases[] {
-        { 0.5f, 0.8f, 0.3f, 0.15f },
-        { 1.0f, 0.6f, 0.3f, 0.3f * 0.85f },
-        { -0.5f, 0.6f, 0.3f, 0.0f },
-        { 0.5f, -0.1f, 0.0f, 0.0f },
+    const DelayLimitCase cases[]{
+        {0.5f, 0.8f, 0.3f, 0.15f},
+        {1.0f, 0.6f, 0.3f, 0.3f * 0.85f},
+        {-0.5f, 0.6f, 0.3f, 0.0f},
+        {0.5f, -0.1f, 0.0f, 0.0f},
     };
 
     for (const auto& c : cases)

@@ -3,10 +3,9 @@
 #include "engine/Processor.h"
 #include "support/AllocationCounter.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <functional>
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <memory>
 
 namespace enginetest
@@ -15,8 +14,7 @@ constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
 // WAV bytes of `frames` frames written by JUCE's own writer; sample (channel, frame) comes from `value`.
-inline juce::MemoryBlock makeWav (int channels, double sampleRate, int bits, int frames,
-                                  const std::function<float (int, int)>& value)
+inline juce::MemoryBlock makeWav (int channels, double sampleRate, int bits, int frames, const std::function<float (int, int)>& value)
 {
     juce::MemoryBlock block;
     juce::WavAudioFormat format;
@@ -95,10 +93,7 @@ struct Rig
         midi.addEvent (juce::MidiMessage::noteOn (channel, note, velocity), position);
     }
 
-    void noteOff (int channel, int note, int position = 0)
-    {
-        midi.addEvent (juce::MidiMessage::noteOff (channel, note), position);
-    }
+    void noteOff (int channel, int note, int position = 0) { midi.addEvent (juce::MidiMessage::noteOff (channel, note), position); }
 
     void controller (int channel, int number, int value, int position = 0)
     {

@@ -1,5 +1,4 @@
 #include "EngineTestSupport.h"
-
 #include "engine/Voice.h"
 
 #include <cmath>
@@ -55,12 +54,12 @@ struct PitchCase
 // VCO 1's phase advances by exactly frequency / rate per sample.
 TEST (Voice, Vco1PlaysTheExactNoteFrequency)
 {
-    const PitchCase cases[] {
-        { "A4", 69, 0, 0.0f, 440.0 },
-        { "middle C", 60, 0, 0.0f, juce::MidiMessage::getMidiNoteInHertz (60, 440.0) },
-        { "octave up", 69, 1, 0.0f, 880.0 },
-        { "two octaves down", 69, -2, 0.0f, 110.0 },
-        { "fifth up", 69, 0, 7.0f, 440.0 * std::exp2 (7.0 / 12.0) },
+    const PitchCase cases[]{
+        {"A4", 69, 0, 0.0f, 440.0},
+        {"middle C", 60, 0, 0.0f, juce::MidiMessage::getMidiNoteInHertz (60, 440.0)},
+        {"octave up", 69, 1, 0.0f, 880.0},
+        {"two octaves down", 69, -2, 0.0f, 110.0},
+        {"fifth up", 69, 0, 7.0f, 440.0 * std::exp2 (7.0 / 12.0)},
     };
 
     for (const auto& c : cases)
@@ -130,7 +129,7 @@ struct BendCase
 
 TEST (Voice, PitchWheelBendsTwoSemitonesEachWay)
 {
-    const BendCase cases[] { { 0, -2.0f }, { 8192, 0.0f }, { 16383, 2.0f * 8191.0f / 8192.0f }, { 12288, 1.0f } };
+    const BendCase cases[]{{0, -2.0f}, {8192, 0.0f}, {16383, 2.0f * 8191.0f / 8192.0f}, {12288, 1.0f}};
 
     for (const auto& c : cases)
     {
@@ -165,14 +164,19 @@ std::vector<float> renderFiltered (const std::function<void (Rig&)>& setUp)
     rig.noteOn (1, 48);
     juce::AudioBuffer<float> out (2, 4096);
     rig.render (4096, &out);
-    return { out.getReadPointer (0), out.getReadPointer (0) + 4096 };
+    return {out.getReadPointer (0), out.getReadPointer (0) + 4096};
 }
 } // namespace
 
 TEST (Voice, FilterCutoffStopsAtTwentyHertzAndAtPointEighteenOfTheRate)
 {
     const auto lowest = renderFiltered ([] (Rig& r) { r.set ("cutoff", 20.0f); });
-    const auto belowLowest = renderFiltered ([] (Rig& r) { r.set ("cutoff", 20.0f); r.set ("egfilter", -6.0f); });
+    const auto belowLowest = renderFiltered (
+        [] (Rig& r)
+        {
+            r.set ("cutoff", 20.0f);
+            r.set ("egfilter", -6.0f);
+        });
     EXPECT_EQ (lowest, belowLowest);
 
     // 0.18 x 48 kHz = 8640 Hz.
@@ -188,11 +192,13 @@ TEST (Voice, ResonanceLowersTheDamping)
     // A tone an octave above the cutoff rings through more with resonance 1 than with 0.
     auto level = [] (float resonance)
     {
-        const auto out = renderFiltered ([&] (Rig& r) {
-            r.set ("cutoff", 300.0f);
-            r.set ("resonance", resonance);
-            r.set ("wave1", 1.0f);
-        });
+        const auto out = renderFiltered (
+            [&] (Rig& r)
+            {
+                r.set ("cutoff", 300.0f);
+                r.set ("resonance", resonance);
+                r.set ("wave1", 1.0f);
+            });
         double sum = 0.0;
         for (size_t i = 2048; i < out.size(); ++i)
             sum += (double) out[i] * out[i];
@@ -206,12 +212,14 @@ TEST (Voice, SubOctaveOnlyInMono)
     // With both VCOs silent the only source left is the sub-octave sine.
     auto energy = [] (float mode, float depth)
     {
-        const auto out = renderFiltered ([&] (Rig& r) {
-            r.set ("osc1", 0.0f);
-            r.set ("osc2", 0.0f);
-            r.set ("mode", mode);
-            r.set ("depth", depth);
-        });
+        const auto out = renderFiltered (
+            [&] (Rig& r)
+            {
+                r.set ("osc1", 0.0f);
+                r.set ("osc2", 0.0f);
+                r.set ("mode", mode);
+                r.set ("depth", depth);
+            });
         double sum = 0.0;
         for (auto x : out)
             sum += (double) x * x;
@@ -281,10 +289,10 @@ struct UnisonCase
 
 TEST (Engine, VoicesPerNoteAndUnisonDetune)
 {
-    const UnisonCase cases[] {
-        { "poly, depth 0.01", 0.0f, 0.01f, 1 },
-        { "poly, depth 0.5", 0.0f, 0.5f, 2 },
-        { "mono, depth 1", 1.0f, 1.0f, 1 },
+    const UnisonCase cases[]{
+        {"poly, depth 0.01", 0.0f, 0.01f, 1},
+        {"poly, depth 0.5", 0.0f, 0.5f, 2},
+        {"mono, depth 1", 1.0f, 1.0f, 1},
     };
 
     for (const auto& c : cases)
@@ -496,11 +504,11 @@ struct LoadCase
 // The heaviest blocks: sixteen voices with the USER oscillator, both effects and every modulation path.
 TEST (Processor, FullLoadRendersWithoutAllocating)
 {
-    const LoadCase cases[] {
-        { "VPM, poly unison, LFO to pitch", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
-        { "WAV wavetable, LFO to width", 1.0f, 0.0f, 0.0f, 0.0f, 1.0f },
-        { "WAV sample looped, LFO to cutoff", 1.0f, 1.0f, 1.0f, 0.0f, 2.0f },
-        { "WAV sample, mono", 1.0f, 1.0f, 0.0f, 1.0f, 0.0f },
+    const LoadCase cases[]{
+        {"VPM, poly unison, LFO to pitch", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+        {"WAV wavetable, LFO to width", 1.0f, 0.0f, 0.0f, 0.0f, 1.0f},
+        {"WAV sample looped, LFO to cutoff", 1.0f, 1.0f, 1.0f, 0.0f, 2.0f},
+        {"WAV sample, mono", 1.0f, 1.0f, 0.0f, 1.0f, 0.0f},
     };
 
     for (const auto& c : cases)
@@ -508,8 +516,7 @@ TEST (Processor, FullLoadRendersWithoutAllocating)
         SCOPED_TRACE (c.what);
         Rig rig;
         ASSERT_TRUE (rig.processor->loadBytes (
-            makeWav (2, 44100.0, 16, 44100, [] (int ch, int n) { return std::sin ((float) n * 0.05f * (float) (ch + 1)); }),
-            "load.wav"));
+            makeWav (2, 44100.0, 16, 44100, [] (int ch, int n) { return std::sin ((float) n * 0.05f * (float) (ch + 1)); }), "load.wav"));
         rig.set ("userengine", c.userengine);
         rig.set ("importmode", c.importmode);
         rig.set ("loop", c.loop);

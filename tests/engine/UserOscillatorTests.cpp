@@ -1,8 +1,9 @@
 #include "EngineTestSupport.h"
-
 #include "engine/Voice.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace enginetest;
 
@@ -103,9 +104,8 @@ struct FrameCase
 
 TEST (UserOscillator, WavetableFrames)
 {
-    const FrameCase cases[] {
-        { 10000, 0, 10000, 0 }, { 1000, 4, 1000, 0 }, { 10000, 1, 256, 38 },
-        { 10000, 4, 2048, 3 },  { 2048, 3, 1024, 1 },
+    const FrameCase cases[]{
+        {10000, 0, 10000, 0}, {1000, 4, 1000, 0}, {10000, 1, 256, 38}, {10000, 4, 2048, 3}, {2048, 3, 1024, 1},
     };
 
     for (const auto& c : cases)
@@ -163,22 +163,21 @@ struct LoopPointCase
 
 TEST (UserOscillator, SampleAndLoopPoints)
 {
-    const LoopPointCase cases[] {
-        { 1001, 0.0f, 0.1005f, 0.5f, 0, 100, 500, 100 },     // a quarter of 400
-        { 10001, 0.0f, 0.0f, 1.0f, 0, 0, 10001, 128 },       // long loops fade over 128
-        { 1001, 0.0f, 0.5f, 0.3f, 0, 500, 502, 0 },          // end at or below start: 2 samples
-        { 1001, 0.5f, 0.1f, 1.0f, 499, 499, 1001, 125 },     // loop start follows the start point
-        { 1000, 0.0f, 0.0f, 0.0045f, 0, 0, 4, 1 },           // the shortest crossfaded loop
-        { 1000, 0.0f, 0.0f, 0.0035f, 0, 0, 3, 0 },           // 3 samples: no crossfade
-        { 1000, 0.0f, 0.0f, 0.5115f, 0, 0, 511, 127 },
-        { 1000, 0.0f, 0.0f, 0.5125f, 0, 0, 512, 128 },
-        { 1000, 1.0f, 1.0f, 1.0f, 998, 998, 1000, 0 },
+    const LoopPointCase cases[]{
+        {1001, 0.0f, 0.1005f, 0.5f, 0, 100, 500, 100}, // a quarter of 400
+        {10001, 0.0f, 0.0f, 1.0f, 0, 0, 10001, 128},   // long loops fade over 128
+        {1001, 0.0f, 0.5f, 0.3f, 0, 500, 502, 0},      // end at or below start: 2 samples
+        {1001, 0.5f, 0.1f, 1.0f, 499, 499, 1001, 125}, // loop start follows the start point
+        {1000, 0.0f, 0.0f, 0.0045f, 0, 0, 4, 1},       // the shortest crossfaded loop
+        {1000, 0.0f, 0.0f, 0.0035f, 0, 0, 3, 0},       // 3 samples: no crossfade
+        {1000, 0.0f, 0.0f, 0.5115f, 0, 0, 511, 127},   {1000, 0.0f, 0.0f, 0.5125f, 0, 0, 512, 128},
+        {1000, 1.0f, 1.0f, 1.0f, 998, 998, 1000, 0},
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.n) + ": " + juce::String (c.samplestart) + " " + juce::String (c.loopstart) + " "
-                      + juce::String (c.loopend));
+        SCOPED_TRACE (juce::String (c.n) + ": " + juce::String (c.samplestart) + " " + juce::String (c.loopstart) + " " +
+                      juce::String (c.loopend));
         UserRig rig;
         rig.set ("samplestart", c.samplestart);
         rig.set ("loopstart", c.loopstart);
@@ -213,12 +212,12 @@ TEST (UserOscillator, LoopCrossfadesIntoWhatFollowsItsStart)
     rig.set ("loopend", 0.5f);
     const auto out = playRamp (rig, 1001, true, 1000); // loop 100..500, crossfade 100
 
-    EXPECT_FLOAT_EQ (out[400], 400.0f);                  // the fade begins after loop end - xf
+    EXPECT_FLOAT_EQ (out[400], 400.0f); // the fade begins after loop end - xf
     EXPECT_NEAR (out[450], 0.5f * 450.0f + 0.5f * 150.0f, 1.0e-3f);
     EXPECT_NEAR (out[499], 0.01f * 499.0f + 0.99f * 199.0f, 1.0e-3f);
-    EXPECT_FLOAT_EQ (out[500], 200.0f);                  // wrapped to loop start + xf
+    EXPECT_FLOAT_EQ (out[500], 200.0f); // wrapped to loop start + xf
     EXPECT_FLOAT_EQ (out[501], 201.0f);
-    EXPECT_FLOAT_EQ (out[700], 400.0f);                  // the second pass
+    EXPECT_FLOAT_EQ (out[700], 400.0f); // the second pass
     EXPECT_FLOAT_EQ (out[800], 200.0f);
 }
 
@@ -229,7 +228,7 @@ TEST (UserOscillator, TwoSampleLoopWrapsWithoutCrossfade)
     rig.set ("loopend", 0.0f);
     rig.set ("samplestart", 0.5f);
     const auto out = playRamp (rig, 1001, true, 6); // start 499, loop 500..502
-    EXPECT_EQ (out, (std::vector<float> { 499.0f, 500.0f, 501.0f, 500.0f, 501.0f, 500.0f }));
+    EXPECT_EQ (out, (std::vector<float>{499.0f, 500.0f, 501.0f, 500.0f, 501.0f, 500.0f}));
 }
 
 TEST (UserOscillator, SampleWithoutLoopEndsInSilenceAndRestartsAtTheStart)
@@ -253,7 +252,8 @@ TEST (UserOscillator, RootNotePlaysAtTheRecordedSpeed)
     rig.set ("userengine", 1.0f);
     rig.set ("importmode", 1.0f);
     rig.set ("root", 60.0f);
-    rig.startWith (makeAsset (100000, [] (int) { return 0.0f; }, 44100.0));
+    rig.startWith (makeAsset (
+        100000, [] (int) { return 0.0f; }, 44100.0));
     const auto middleC = (float) juce::MidiMessage::getMidiNoteInHertz (60, 440.0);
 
     const double step = (44100.0 / 48000.0) / juce::MidiMessage::getMidiNoteInHertz (60, 440.0);
@@ -322,4 +322,41 @@ TEST (UserOscillator, BusyStoreAtNoteStartMeansNoWavForThatNote)
     EXPECT_EQ (voice->asset, nullptr);
     rig.render (blockSize);
     EXPECT_EQ (voice->asset, nullptr); // no second try during the note
+}
+
+// WAVs published from another thread while notes start and stop: the audio side never
+// frees an asset, and once the notes end collect leaves only the current one.
+TEST (UserOscillator, PublishingWhileNotesStartKeepsEveryAssetAliveUntilCollect)
+{
+    Rig rig;
+    rig.set ("userengine", 1.0f);
+    rig.set ("userlevel", 0.65f);
+    rig.set ("release", 0.005f);
+    auto& store = rig.processor->mediaStore;
+    const auto wav = makeWav (1, 44100.0, 16, 500, [] (int, int n) { return (float) (n % 50) / 50.0f; });
+
+    std::atomic<bool> stop { false };
+    std::thread loader ([&] {
+        while (!stop.load())
+            rig.processor->loadBytes (wav, "loop.wav");
+    });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        rig.noteOn (1, 40 + i % 40);
+        if (i >= 8)
+            rig.noteOff (1, 40 + (i - 8) % 40);
+        rig.render (64);
+        if (i % 10 == 0)
+            store.collect();
+    }
+
+    stop = true;
+    loader.join();
+
+    rig.processor->engine.allNotesOff (0, false);
+    rig.render (64);
+    store.collect();
+    EXPECT_TRUE (store.retired.empty());
+    EXPECT_NE (store.currentAsset(), nullptr);
 }

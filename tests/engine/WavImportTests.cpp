@@ -24,21 +24,24 @@ struct RejectionCase
 // Every refusal sets its own message and leaves the previously loaded WAV current.
 TEST (WavImport, RejectionsKeepTheCurrentWav)
 {
-    const std::vector<RejectionCase> cases {
-        { "empty", [] { return juce::MemoryBlock(); }, "WAV rejected: 16 MB maximum" },
-        { "over 16 MB", [] { return juce::MemoryBlock (16777217, true); }, "WAV rejected: 16 MB maximum" },
-        { "not a WAV", [] { return juce::MemoryBlock ("hello, world", 12); }, invalidWav },
-        { "1 frame", [] { return makeSilentWav (1, 44100.0, 1); }, invalidWav },
-        { "31 s", [] { return makeSilentWav (1, 8000.0, 8000 * 31); }, invalidWav },
-        { "6000 Hz", [] { return makeSilentWav (1, 6000.0, 100); }, invalidWav },
-        { "3 channels", [] { return makeSilentWav (3, 44100.0, 100); }, invalidWav },
-        { "8 channels", [] { return makeSilentWav (8, 44100.0, 100); }, invalidWav },
-        { "infinite sample",
-          [] { return makeWav (1, 44100.0, 32, 10, [] (int, int n) { return n == 5 ? std::numeric_limits<float>::infinity() : 0.1f; }); },
-          "WAV rejected: invalid samples" },
-        { "NaN sample",
-          [] { return makeWav (2, 44100.0, 32, 10, [] (int c, int n) { return c == 1 && n == 9 ? std::numeric_limits<float>::quiet_NaN() : 0.1f; }); },
-          "WAV rejected: invalid samples" },
+    const std::vector<RejectionCase> cases{
+        {"empty", [] { return juce::MemoryBlock(); }, "WAV rejected: 16 MB maximum"},
+        {"over 16 MB", [] { return juce::MemoryBlock (16777217, true); }, "WAV rejected: 16 MB maximum"},
+        {"not a WAV", [] { return juce::MemoryBlock ("hello, world", 12); }, invalidWav},
+        {"1 frame", [] { return makeSilentWav (1, 44100.0, 1); }, invalidWav},
+        {"31 s", [] { return makeSilentWav (1, 8000.0, 8000 * 31); }, invalidWav},
+        {"6000 Hz", [] { return makeSilentWav (1, 6000.0, 100); }, invalidWav},
+        {"3 channels", [] { return makeSilentWav (3, 44100.0, 100); }, invalidWav},
+        {"8 channels", [] { return makeSilentWav (8, 44100.0, 100); }, invalidWav},
+        {"infinite sample",
+         [] { return makeWav (1, 44100.0, 32, 10, [] (int, int n) { return n == 5 ? std::numeric_limits<float>::infinity() : 0.1f; }); },
+         "WAV rejected: invalid samples"},
+        {"NaN sample",
+         [] {
+             return makeWav (2, 44100.0, 32, 10,
+                             [] (int c, int n) { return c == 1 && n == 9 ? std::numeric_limits<float>::quiet_NaN() : 0.1f; });
+         },
+         "WAV rejected: invalid samples"},
     };
 
     Processor processor;
@@ -65,9 +68,9 @@ struct BoundaryCase
 
 TEST (WavImport, AcceptsTheBoundsThemselves)
 {
-    const BoundaryCase cases[] {
-        { 1, 8000.0, 2, true },        { 2, 192000.0, 2, true },      { 1, 44100.0, 1323000, true },
-        { 1, 44100.0, 1323001, false }, { 1, 7999.0, 100, false },    { 1, 192001.0, 100, false },
+    const BoundaryCase cases[]{
+        {1, 8000.0, 2, true},         {2, 192000.0, 2, true},  {1, 44100.0, 1323000, true},
+        {1, 44100.0, 1323001, false}, {1, 7999.0, 100, false}, {1, 192001.0, 100, false},
     };
 
     for (const auto& c : cases)
@@ -89,12 +92,12 @@ struct MixCase
 
 TEST (WavImport, MixesToMonoAndClamps)
 {
-    const MixCase cases[] {
-        { "16-bit stereo", 2, 16, 0.8f, 0.6f, 0.7f },
-        { "float stereo", 2, 32, 1.0f, 0.5f, 0.75f },
-        { "float mono over +1", 1, 32, 1.5f, 0.0f, 1.0f },
-        { "float mono under -1", 1, 32, -1.5f, 0.0f, -1.0f },
-        { "float stereo mix over +1", 2, 32, 1.5f, 1.5f, 1.0f },
+    const MixCase cases[]{
+        {"16-bit stereo", 2, 16, 0.8f, 0.6f, 0.7f},
+        {"float stereo", 2, 32, 1.0f, 0.5f, 0.75f},
+        {"float mono over +1", 1, 32, 1.5f, 0.0f, 1.0f},
+        {"float mono under -1", 1, 32, -1.5f, 0.0f, -1.0f},
+        {"float stereo mix over +1", 2, 32, 1.5f, 1.5f, 1.0f},
     };
 
     for (const auto& c : cases)
@@ -186,10 +189,10 @@ struct ImportModeCase
 // (over 0.1 s plays as a sample) and raises a level of zero.
 TEST (WavImport, LoadFileSetsTheUserParameters)
 {
-    const ImportModeCase cases[] {
-        { 4410, 0.0f, 0.0f, 0.65f },
-        { 4411, 0.0f, 1.0f, 0.65f },
-        { 4411, 0.3f, 1.0f, 0.3f },
+    const ImportModeCase cases[]{
+        {4410, 0.0f, 0.0f, 0.65f},
+        {4411, 0.0f, 1.0f, 0.65f},
+        {4411, 0.3f, 1.0f, 0.3f},
     };
 
     juce::TemporaryFile temporary (".wav");

@@ -14,7 +14,8 @@ namespace
 bool read (const juce::File& file, juce::AudioBuffer<float>& audio, double& sampleRate)
 {
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    auto stream = file.createInputStream();
+    std::unique_ptr<juce::AudioFormatReader> reader (stream != nullptr ? wav.createReaderFor (stream.release(), true) : nullptr);
     if (reader == nullptr || reader->lengthInSamples > (juce::int64) 1 << 28)
     {
         std::cerr << "tavu_host_probe: cannot read " << file.getFullPathName() << std::endl;

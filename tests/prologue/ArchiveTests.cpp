@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#if !JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
+
 using namespace PrologueFixtures;
 
 namespace
@@ -77,6 +81,14 @@ TEST (PrologueArchive, FileMustExistAndStayWithinSixteenMegabytes)
     EXPECT_EQ (readError (temp.folder), fileError);
     EXPECT_EQ (ProloguePatch::countPrograms (temp.folder.getChildFile ("missing.prlgprog")), 0);
     EXPECT_EQ (ProloguePatch::countPrograms (temp.folder), 0);
+
+#if !JUCE_WINDOWS
+    // A named pipe is no regular file: opening it would wait for a writer.
+    const auto pipe = temp.folder.getChildFile ("pipe.prlgprog");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (readError (pipe), fileError);
+    EXPECT_EQ (ProloguePatch::countPrograms (pipe), 0);
+#endif
 
     // A valid library padded with a stored entry to exactly 16 MiB.
     auto entries = withMetadata (metadata (1, 1));

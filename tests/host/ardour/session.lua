@@ -48,13 +48,20 @@ function instrument (session)
     fail ("the instrument is not in the session")
 end
 
-function export (session, name)
+-- Exporters stay referenced until the end: the engine thread may still be
+-- finishing an export when run_export returns, and collecting the exporter
+-- then frees its graph under that thread.
+exporters = {}
+
+function export (session, name, folder)
     local e = session:simple_export ()
+    exporters[#exporters + 1] = e
     e:set_name (name)
-    e:set_folder (os.getenv ("TAVU_EXPORT"))
+    e:set_folder (folder or os.getenv ("TAVU_EXPORT"))
     e:set_range (0, seconds * session:nominal_sample_rate ())
     if not e:set_preset ("6d3c2e4a-7a1b-4b8e-9c55-2f1e0a7b9d31") then fail ("no export preset") end
     if not e:run_export () then fail ("export failed") end
+    ARDOUR.LuaAPI.usleep (200000)
 end
 
 AudioEngine:set_backend ("None (Dummy)", "", "")
@@ -82,6 +89,9 @@ if mode == "create" then
         find_control (proc, key):set_value (format == "LV2" and names.plain or names.normalised,
                                            PBD.GroupControlDisposition.NoGroup)
     end
+    -- The changes reach the plug-in only while the track processes: a first,
+    -- discarded export runs it, so that the export below starts from the new values.
+    export (session, "warmup", os.getenv ("TAVU_EXPORT") .. "/../warmup")
 else
     session = load_session (os.getenv ("TAVU_SESSION"), "tavu")
     if not session then fail ("cannot load the session") end

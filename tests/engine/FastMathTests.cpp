@@ -1,0 +1,45 @@
+#include "engine/FastMath.h"
+
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+
+struct ApproximationCase
+{
+    const char* what;
+    double from, to;
+    std::function<double (double)> approximation;
+    std::function<double (double)> exact;
+    double tolerance;
+};
+
+// The voice's cheap sine and tanh stay within single precision of the library functions.
+TEST (FastMath, AgreesWithTheLibraryOverItsRange)
+{
+    const ApproximationCase cases[]{
+        {"series sine, filter range", 0.0, 0.18 * juce::MathConstants<double>::pi, fastmath::sinNearZero,
+         [] (double x) { return std::sin (x); }, 1.0e-12},
+        {"sine of a phase", 0.0, 0.9999999, fastmath::sinOfPhase,
+         [] (double p) { return std::sin (juce::MathConstants<double>::twoPi * p); }, 1.0e-9},
+        {"single-precision sine", -40.0, 40.0, [] (double x) { return (double) fastmath::sin ((float) x); },
+         [] (double x) { return std::sin ((double) (float) x); }, 1.0e-7},
+        {"tanh", -30.0, 30.0, [] (double x) { return (double) fastmath::tanh ((float) x); },
+         [] (double x) { return std::tanh ((double) (float) x); }, 3.0e-7},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        double worst = 0.0;
+        for (int i = 0; i <= 200000; ++i)
+        {
+            const double x = c.from + (c.to - c.from) * i / 200000.0;
+            worst = std::max (worst, std::abs (c.approximation (x) - c.exact (x)));
+        }
+        EXPECT_LT (worst, c.tolerance);
+    }
+
+    EXPECT_EQ (fastmath::tanh (0.0f), 0.0f);
+    EXPECT_EQ (fastmath::tanh (100.0f), 1.0f);
+    EXPECT_EQ (fastmath::tanh (-100.0f), -1.0f);
+}
