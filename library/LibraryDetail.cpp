@@ -1,7 +1,8 @@
 #include "library/LibraryDetail.h"
 
+#include "prologue/XmlSafety.h"
+
 #include <algorithm>
-#include <cstring>
 
 namespace library
 {
@@ -19,7 +20,7 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBytes (const void* data, size_t si
         return {};
 
     const auto length = std::min (declared, size - 8);
-    if (!validUtf8 (bytes + 8, length) || !xmlNestingWithinLimit (bytes + 8, length))
+    if (!validUtf8 (bytes + 8, length))
         return {};
 
     // A NUL-terminated copy, so that a multi-byte sequence cut off at the end of the
@@ -27,21 +28,14 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBytes (const void* data, size_t si
     juce::MemoryBlock text (length + 1, true);
     text.copyFrom (bytes + 8, 0, length);
 
-    return juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) length));
-}
+    const auto xmlText = juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) length);
 
-namespace
-{
-// Index just past the first occurrence of the terminator at or after from, or size.
-size_t skipPast (const char* text, size_t size, size_t from, const char* terminator)
-{
-    const auto length = std::strlen (terminator);
-    for (size_t i = from; i + length <= size; ++i)
-        if (std::memcmp (text + i, terminator, length) == 0)
-            return i + length;
-    return size;
+    // Text that would make JUCE's parser recurse too deep, read past its end or loop.
+    if (!XmlSafety::canParse (xmlText, maxNestingDepth))
+        return {};
+
+    return juce::parseXML (xmlText);
 }
-} // namespace
 
 bool validUtf8 (const char* text, size_t size)
 {
@@ -70,85 +64,6 @@ bool validUtf8 (const char* text, size_t size)
                 return false;
 
         i += extra + 1;
-    }
-
-    return true;
-}
-
-bool xmlNestingWithinLimit (const char* text, size_t size)
-{
-    int depth = 0;
-    size_t i = 0;
-
-    while (i < size)
-    {
-        if (text[i] != '<')
-        {
-            ++i;
-            continue;
-        }
-
-        const auto rest = size - i;
-        if (rest >= 4 && std::memcmp (text + i, "<!--", 4) == 0)
-        {
-            i = skipPast (text, size, i + 4, "-->");
-        }
-        else if (rest >= 9 && std::memcmp (text + i, "<![CDATA[", 9) == 0)
-        {
-            i = skipPast (text, size, i + 9, "]]>");
-        }
-        else if (rest >= 2 && text[i + 1] == '?')
-        {
-            i = skipPast (text, size, i + 2, "?>");
-        }
-        else if (rest >= 2 && text[i + 1] == '!')
-        {
-            // A declaration such as DOCTYPE, with an optional [...] subset.
-            int brackets = 0;
-            for (i += 2; i < size; ++i)
-            {
-                if (text[i] == '[')
-                    ++brackets;
-                else if (text[i] == ']')
-                    --brackets;
-                else if (text[i] == '>' && brackets <= 0)
-                    break;
-            }
-            ++i;
-        }
-        else if (rest >= 2 && text[i + 1] == '/')
-        {
-            depth = std::max (0, depth - 1);
-            i = skipPast (text, size, i + 2, ">");
-        }
-        else
-        {
-            // A start tag: find its end outside quoted attribute values.
-            char quote = 0;
-            bool selfClosing = false;
-            for (++i; i < size; ++i)
-            {
-                const char c = text[i];
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    selfClosing = text[i - 1] == '/';
-                    break;
-                }
-            }
-            ++i;
-
-            if (!selfClosing && ++depth > maxNestingDepth)
-                return false;
-        }
     }
 
     return true;

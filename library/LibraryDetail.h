@@ -21,15 +21,13 @@ constexpr int maxNestingDepth = 256;
 
 // The XML element of a state blob: magic, 32-bit length, UTF-8 text. Null when the
 // bytes are not one (too short, wrong magic, zero length, text that is not XML,
-// including text that is not well-formed UTF-8 or that nests absurdly deep).
+// including text that is not well-formed UTF-8 or that JUCE's parser cannot read
+// safely: absurd nesting, a truncated character reference, an instruction in an element).
 std::unique_ptr<juce::XmlElement> xmlFromStateBytes (const void* data, size_t size);
 
 // True when the bytes up to size or the first NUL are well-formed UTF-8. JUCE's string
 // iterators trust lead bytes, so malformed text could walk them past the terminator.
 bool validUtf8 (const char* text, size_t size);
-
-// True when the XML text nests its elements no deeper than maxNestingDepth.
-bool xmlNestingWithinLimit (const char* text, size_t size);
 
 // JSON::parse of a bank text, or void when it is not well-formed UTF-8 or its arrays
 // and objects nest deeper than maxNestingDepth (such text reads as text that does not parse).

@@ -184,6 +184,20 @@ const RejectedBlob rejectedBlobs[] = {
          bytes[at] = (char) 0xff;
          return block;
      }},
+    {"InstructionInsideElement",
+     []
+     {
+         // JUCE's parser loops for ever on an instruction followed by text inside an element.
+         const juce::String text = "<?xml version=\"1.0\"?> <RIZURIRE importedName=\"x\"><?pi?> text</RIZURIRE>";
+         juce::MemoryBlock block;
+         juce::MemoryOutputStream out (block, false);
+         out.writeInt (0x21324356);
+         out.writeInt ((int) text.getNumBytesAsUTF8());
+         out << text;
+         out.writeByte (0);
+         out.flush();
+         return block;
+     }},
     {"OtherRoot",
      []
      {
