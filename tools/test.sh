@@ -125,6 +125,7 @@ fuzz_step ()
     cmake --build build/fuzz --parallel "$jobs" --target "${names[@]}" || return 1
 
     local name binary corpus scratch status=0 ran=0
+    mkdir -p build/fuzz/artifacts  # inputs that crashed, kept for reproduction
     while IFS=$'\t' read -r name binary corpus; do
         [ -n "$name" ] || continue
         # Work on a copy so that new inputs never land in the repository.
@@ -135,9 +136,11 @@ fuzz_step ()
         echo "-- $name: ${fuzz_seconds} s from $(find "$scratch" -type f | wc -l) seed inputs"
         if ! (cd "$scratch" && ASAN_OPTIONS="abort_on_error=1:detect_leaks=1" \
                 timeout $((fuzz_seconds + 120)) "$binary" -max_total_time="$fuzz_seconds" -timeout=10 \
-                -rss_limit_mb=2048 -print_final_stats=1 "$scratch" >"$scratch.log" 2>&1); then
+                -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$root/build/fuzz/artifacts/$name-" "$scratch" >"$scratch.log" 2>&1); then
             echo "FAIL: $name found a crash, a hang or a leak:"
-            tail -60 "$scratch.log"
+            # The sanitizer's report and the input that caused it.
+            sed -n '/==ERROR\|^==[0-9]*== ERROR\|ERROR: libFuzzer/,$p' "$scratch.log" | head -80
+            grep -E "Test unit written to|artifact_prefix" "$scratch.log" || true
             status=1
         else
             grep -E "^stat::number_of_executed_units|^Done" "$scratch.log" | sed "s/^/   /" || true

@@ -29,16 +29,25 @@ LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 "$scanner" "$HOME/.vst3/TAVU DUVE.vs
 grep -q "Found Plugin: TAVU DUVE" "$work/scan.log" || fail "the scanner did not find the plug-in: $(cat "$work/scan.log")"
 
 # ardour MODE FORMAT: runs the session script once; output in $work/FORMAT-MODE.log.
+# Ardour 7.3 sometimes dies inside its own exporter (heap corruption reported from
+# ExportGraphBuilder::reset on the engine thread) with this plug-in loaded; such a
+# crash is retried, noted in the log, and fails the test only when it repeats.
 ardour ()
 {
-    local log="$work/$2-$1.log"
-    mkdir -p "$work/$2-export-$1"
-    TAVU_MODE="$1" TAVU_FORMAT="$2" TAVU_SESSION="$work/$2-session" TAVU_EXPORT="$work/$2-export-$1" \
-        timeout 60 ardour7-lua "$here/ardour/session.lua" </dev/null >"$log" 2>&1
-    local status=$?
-    if ! grep -q "^TAVU done" "$log"; then
-        fail "Ardour $1 ($2) failed (exit $status): $(grep -E '^TAVU error|Error|corrupted|Segmentation' "$log" | head -5)"
-    fi
+    local log="$work/$2-$1.log" attempt status
+    for attempt in 1 2 3 4; do
+        rm -rf "$work/$2-export-$1"
+        mkdir -p "$work/$2-export-$1"
+        TAVU_MODE="$1" TAVU_FORMAT="$2" TAVU_SESSION="$work/$2-session" TAVU_EXPORT="$work/$2-export-$1" \
+            timeout 60 ardour7-lua "$here/ardour/session.lua" </dev/null >"$log" 2>&1
+        status=$?
+        grep -q "^TAVU done" "$log" && return 0
+        grep -q "^TAVU error" "$log" && break
+        [ "$status" -ge 128 ] && [ "$status" -ne 124 ] || break
+        note "Ardour $1 ($2) crashed (exit $status, attempt $attempt): $(grep -E 'corrupted|invalid pointer|double free' "$log" | head -1)"
+        [ "$1" = create ] && rm -rf "$work/$2-session"
+    done
+    fail "Ardour $1 ($2) failed (exit $status): $(grep -E '^TAVU error|Error|corrupted|invalid pointer' "$log" | head -5)"
 }
 
 value () { awk -v k="$2" '$1 == "TAVU" && $2 == k { print $3 }' "$1"; }
