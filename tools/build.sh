@@ -9,6 +9,8 @@ cd "$root"
 tools/install-deps.sh
 
 export CCACHE_BASEDIR="$root"
+# Debug info would otherwise tie cached objects to this checkout's folder.
+export CCACHE_NOHASHDIR=1
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVU_BUILD_TESTS=OFF
 cmake --build build/release --parallel "$(nproc)"
 

@@ -17,6 +17,8 @@ cd "$root"
 tools/install-deps.sh
 
 export CCACHE_BASEDIR="$root"
+# Debug info would otherwise tie cached objects to this checkout's folder.
+export CCACHE_NOHASHDIR=1
 jobs="${TAVU_JOBS:-$(nproc)}"
 fuzz_seconds="${TAVU_FUZZ_SECONDS:-25}"
 steps="${TAVU_TEST_STEPS:-debug asan tsan fuzz}"

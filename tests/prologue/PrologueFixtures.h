@@ -171,9 +171,10 @@ inline juce::MemoryBlock rawZip (const std::vector<Entry>& entries)
             deflater.write (entry.data.getData(), entry.data.getSize());
             deflater.flush();
         }
-        else
+        else if (entry.data.getSize() > 0)
         {
-            payload = entry.data;
+            // JUCE's copy assignment hands memcpy a null pointer for an empty block.
+            payload.append (entry.data.getData(), entry.data.getSize());
         }
 
         written.push_back ({out.getPosition(), payload});
