@@ -13,12 +13,12 @@ need lv2info
 
 uri="https://tavu.invalid/plugins/duve"
 
-# A private search path: our bundle plus the installed LV2 specifications (so
-# that classes get their labels), and no other plug-in.
+# A private search path: our bundle plus the installed LV2 vocabulary bundles
+# (so that classes get their labels), and no other plug-in.
 mkdir -p "$work/lv2"
 ln -s "$(cd "$lv2_bundle" && pwd)" "$work/lv2/tavu.lv2"
-for spec in /usr/lib/lv2/*.lv2; do
-    grep -qs "Specification" "$spec/manifest.ttl" && ln -s "$spec" "$work/lv2/"
+for vocabulary in /usr/lib/lv2/*.lv2; do
+    grep -qs "lv2:Spec" "$vocabulary/manifest.ttl" && ln -s "$vocabulary" "$work/lv2/"
 done
 export LV2_PATH="$work/lv2"
 
