@@ -90,6 +90,9 @@ public:
     juce::var bankPrograms;
     std::vector<BrowserItem> browserItems;
     int browserCurrent = -1;
+    // Items tried past browserCurrent by consecutive failed steps in one direction, signed
+    // by that direction; 0 after a successful step and after every open.
+    int browserFailedSteps = 0;
 
     // Guards the browser members and the state tree's root properties between
     // the message thread and the host thread that saves or restores the state.
