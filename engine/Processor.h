@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/DcBlocker.h"
 #include "engine/Effects.h"
 #include "engine/Engine.h"
 #include "engine/MediaStore.h"
@@ -85,6 +86,7 @@ public:
     juce::ThreadPool threadPool { 1 };
     MidiCC midiCC;
     Engine engine;
+    DcBlocker dcBlocker;
     SymphonicEnsemble ensemble;
     PingPongDelay pingPong;
     juce::var bankPrograms;
