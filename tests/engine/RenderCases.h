@@ -3,6 +3,7 @@
 #include "engine/Processor.h"
 
 #include <functional>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,12 @@ struct Case
 };
 
 const std::vector<Case>& cases();
+
+// Test output names the case.
+inline void PrintTo (const Case& renderCase, std::ostream* os)
+{
+    *os << renderCase.name;
+}
 
 // Called for every block; the test wraps processBlock in the allocation counter.
 using BlockRunner = std::function<void (Processor&, juce::AudioBuffer<float>&, juce::MidiBuffer&)>;
