@@ -43,6 +43,12 @@ juce::MemoryBlock toneWav()
     return block;
 }
 
+// The measured call on its own, so that a profiler can be told to record only it.
+[[gnu::noinline]] void measuredBlock (Processor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processor.processBlock (buffer, midi);
+}
+
 struct Setup
 {
     std::function<void (Processor&)> configure;
@@ -68,6 +74,10 @@ void render (benchmark::State& state, const Setup& setup)
     juce::MidiBuffer empty;
     processor.processBlock (buffer, midi);
 
+    // A second of held notes first, so that what is measured is the notes being held.
+    for (int done = blockSize; done < (int) rate; done += blockSize)
+        processor.processBlock (buffer, empty);
+
     int sounding = 0;
     for (int i = 0; i < processor.engine.getNumVoices(); ++i)
         if (processor.engine.getVoice (i)->isVoiceActive())
@@ -80,7 +90,7 @@ void render (benchmark::State& state, const Setup& setup)
 
     for (auto _ : state)
     {
-        processor.processBlock (buffer, empty);
+        measuredBlock (processor, buffer, empty);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         benchmark::ClobberMemory();
     }

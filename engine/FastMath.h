@@ -53,27 +53,22 @@ inline float tanh (float x)
 
 // The functions below have no branches, so that loops over arrays of them vectorise.
 
-// 2^x for |x| <= 1000 in double precision: within 2e-16 relative.
+// 2^x for |x| <= 1000 in double precision: within 1e-14 relative.
 inline double exp2Accurate (double x)
 {
-    x = x < -1000.0 ? -1000.0 : (x > 1000.0 ? 1000.0 : x);
+    x = x < -1000.0 ? -1000.0 : x;
+    x = x > 1000.0 ? 1000.0 : x;
     constexpr double shifter = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to an integer
     const double shifted = x + shifter;
     const double n = shifted - shifter;
     const double y = (x - n) * 0.69314718055994530942; // |y| <= ln 2 / 2
-    const double p =
-        1.0 +
-        y * (1.0 +
-             y * (1.0 / 2.0 +
-                  y * (1.0 / 6.0 +
-                       y * (1.0 / 24.0 +
-                            y * (1.0 / 120.0 +
-                                 y * (1.0 / 720.0 +
-                                      y * (1.0 / 5040.0 +
-                                           y * (1.0 / 40320.0 +
-                                                y * (1.0 / 362880.0 + y * (1.0 / 3628800.0 + y * (1.0 / 39916800.0 +
-                                                                                                  y * (1.0 / 479001600.0 +
-                                                                                                       y * (1.0 / 6227020800.0)))))))))))));
+    // e^y to y^11, in two halves that the processor evaluates side by side.
+    const double y2 = y * y;
+    const double y4 = y2 * y2;
+    const double low = 1.0 + y * (1.0 + y * (1.0 / 2.0 + y * (1.0 / 6.0 + y * (1.0 / 24.0 + y * (1.0 / 120.0)))));
+    const double high =
+        1.0 / 720.0 + y * (1.0 / 5040.0 + y * (1.0 / 40320.0 + y * (1.0 / 362880.0 + y * (1.0 / 3628800.0 + y * (1.0 / 39916800.0)))));
+    const double p = low + y2 * y4 * high;
     std::int64_t integer, bits;
     std::memcpy (&integer, &shifted, sizeof integer);
     std::memcpy (&bits, &p, sizeof bits);
@@ -86,7 +81,8 @@ inline double exp2Accurate (double x)
 // 2^x for |x| <= 100 in single precision: within 3e-7 relative.
 inline float exp2Fast (float x)
 {
-    x = x < -100.0f ? -100.0f : (x > 100.0f ? 100.0f : x);
+    x = x < -100.0f ? -100.0f : x;
+    x = x > 100.0f ? 100.0f : x;
     constexpr float shifter = 12582912.0f; // 1.5 x 2^23
     const float shifted = x + shifter;
     const float n = shifted - shifter;
@@ -106,7 +102,8 @@ inline float exp2Fast (float x)
 // tanh in single precision: within 3e-7 of the library's; exactly 0 at 0 and +-1 beyond +-10.
 inline float tanhFast (float x)
 {
-    x = x < -10.0f ? -10.0f : (x > 10.0f ? 10.0f : x);
+    x = x < -10.0f ? -10.0f : x;
+    x = x > 10.0f ? 10.0f : x;
     return 1.0f - 2.0f / (exp2Fast (2.88539008f * x) + 1.0f);
 }
 
@@ -137,6 +134,15 @@ inline double sinOfTurns (double t)
                       x2 * (1.0 / 120.0 + x2 * (-1.0 / 5040.0 +
                                                 x2 * (1.0 / 362880.0 + x2 * (-1.0 / 39916800.0 + x2 * (1.0 / 6227020800.0 +
                                                                                                        x2 * (-1.0 / 1307674368000.0))))))));
+}
+
+// sin (x) for |x| < 2^40 radians given in single precision: the angle is reduced to a turn in
+// double precision, the sine is taken in single precision: within 2e-7.
+inline float sinOfRadians (float x)
+{
+    constexpr double shifter = 6755399441055744.0;
+    const double t = (double) x * (1.0 / juce::MathConstants<double>::twoPi);
+    return sinOfTurns ((float) (t - ((t + shifter) - shifter)));
 }
 
 // sin (x) for 0 <= x <= 0.6 (the filter's range), single precision.

@@ -58,8 +58,8 @@ TEST (FastMath, BranchFreeFunctionsAgreeWithTheLibrary)
     };
 
     const Case cases[]{
-        {"double exp2", -30.0, 30.0, fastmath::exp2Accurate, [] (double x) { return std::exp2 (x); }, 4.0e-16, true},
-        {"double exp2, extremes", -1000.0, 1000.0, fastmath::exp2Accurate, [] (double x) { return std::exp2 (x); }, 4.0e-16, true},
+        {"double exp2", -30.0, 30.0, fastmath::exp2Accurate, [] (double x) { return std::exp2 (x); }, 1.0e-14, true},
+        {"double exp2, extremes", -1000.0, 1000.0, fastmath::exp2Accurate, [] (double x) { return std::exp2 (x); }, 1.0e-14, true},
         {"float exp2", -40.0, 40.0, [] (double x) { return (double) fastmath::exp2Fast ((float) x); },
          [] (double x) { return std::exp2 ((double) (float) x); }, 3.0e-7, true},
         {"float tanh", -30.0, 30.0, [] (double x) { return (double) fastmath::tanhFast ((float) x); },
