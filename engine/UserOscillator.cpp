@@ -59,7 +59,8 @@ constexpr std::uint64_t lcgMask = 0xffffffffffffULL;
 float nextFloat (std::uint64_t& seed)
 {
     seed = (seed * lcgMultiplier + lcgIncrement) & lcgMask;
-    const auto result = (float) (std::uint32_t) (seed >> 16) / 4294967296.0f;
+    // The 32 bits as a signed 64-bit number convert to the same float as unsigned, in one step.
+    const auto result = (float) (std::int64_t) (seed >> 16) / 4294967296.0f;
     return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
 }
 

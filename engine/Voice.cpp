@@ -53,6 +53,7 @@ enum class Wave
 template <Wave wave>
 void addWave (float level, float shape, const float* widthOffset, double& phase, const double* dt, float* mix, int n)
 {
+    const double fixedWidth = juce::jmax (0.05, juce::jmin ((double) (shape + 0.0f), 0.95));
     double p = phase;
     for (int i = 0; i < n; ++i)
     {
@@ -71,8 +72,7 @@ void addWave (float level, float shape, const float* widthOffset, double& phase,
         }
         else
         {
-            const float width = shape + (widthOffset != nullptr ? widthOffset[i] : 0.0f);
-            const double w = juce::jmax (0.05, juce::jmin ((double) width, 0.95));
+            const double w = widthOffset != nullptr ? juce::jmax (0.05, juce::jmin ((double) (shape + widthOffset[i]), 0.95)) : fixedWidth;
             double q = p - w;
             if (q < 0.0)
                 q += 1.0;
@@ -270,7 +270,8 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, 
     if (!releasing)
     {
         setEnvelope (ampEnv, ampHold, {value[attackParameter], value[decayParameter], value[sustainParameter], value[releaseParameter]});
-        setEnvelope (modEnv, modHold, {value[mattackParameter], value[mdecayParameter], value[msustainParameter], value[mreleaseParameter]});
+        setEnvelope (modEnv, modHold,
+                     {value[mattackParameter], value[mdecayParameter], value[msustainParameter], value[mreleaseParameter]});
     }
 
     // The quantities that need a power or an exponential are worked out again only when their inputs change.
@@ -334,6 +335,7 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, 
         return;
 
     const double lfoIncrement = (double) lforate / sampleRate;
+    const double perSample = 1.0 / sampleRate; // a modulated pitch multiplies, within a rounding step of dividing
     const double maximumCutoff = 0.18 * sampleRate;
     const double piOverRate = juce::MathConstants<double>::pi / sampleRate;
     const bool mono = mode == 1;
@@ -450,9 +452,9 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, 
         {
             for (int i = 0; i < n; ++i)
             {
-                dt1[i] = juce::jmin (ratio1 * pitch[i] * hz[i] / sampleRate, maximumIncrement);
-                dt2[i] = juce::jmin (ratio2 * pitch[i] * hz[i] / sampleRate, maximumIncrement);
-                subStep[i] = 0.5 * hz[i] / sampleRate;
+                dt1[i] = juce::jmin (ratio1 * pitch[i] * hz[i] * perSample, maximumIncrement);
+                dt2[i] = juce::jmin (ratio2 * pitch[i] * hz[i] * perSample, maximumIncrement);
+                subStep[i] = 0.5 * hz[i] * perSample;
                 userHz[i] = (float) (userRatio * hz[i] * pitch[i]);
             }
         }
