@@ -69,10 +69,10 @@ inline double exp2Accurate (double x)
     const double high =
         1.0 / 720.0 + y * (1.0 / 5040.0 + y * (1.0 / 40320.0 + y * (1.0 / 362880.0 + y * (1.0 / 3628800.0 + y * (1.0 / 39916800.0)))));
     const double p = low + y2 * y4 * high;
-    std::int64_t integer, bits;
+    std::uint64_t integer, bits;
     std::memcpy (&integer, &shifted, sizeof integer);
     std::memcpy (&bits, &p, sizeof bits);
-    bits += integer << 52; // n sits in the low bits of the shifted sum
+    bits += integer << 52; // n sits in the low bits of the shifted sum (unsigned: the rest shifts out)
     double result;
     std::memcpy (&result, &bits, sizeof result);
     return result;
@@ -90,7 +90,7 @@ inline float exp2Fast (float x)
     const float p =
         1.0f + y * (1.0f + y * (1.0f / 2.0f +
                                 y * (1.0f / 6.0f + y * (1.0f / 24.0f + y * (1.0f / 120.0f + y * (1.0f / 720.0f + y * (1.0f / 5040.0f)))))));
-    std::int32_t integer, bits;
+    std::uint32_t integer, bits;
     std::memcpy (&integer, &shifted, sizeof integer);
     std::memcpy (&bits, &p, sizeof bits);
     bits += integer << 23;
