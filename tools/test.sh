@@ -131,7 +131,7 @@ fuzz_step ()
     while IFS=$'\t' read -r name binary corpus; do
         [ -n "$name" ] || continue
         # Work on a copy so that new inputs never land in the repository.
-        scratch="$(mktemp -d "${TMPDIR:-/tmp}/tavu-fuzz-$name.XXXXXX")"
+        scratch="$(mktemp -d "${TMPDIR:-/tmp}/tavu-fuzz-$name-$$.XXXXXX")"
         if [ -d "$corpus" ]; then
             cp -R "$corpus/." "$scratch/"
         fi

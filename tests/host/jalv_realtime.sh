@@ -10,7 +10,9 @@ need jackd jalv jack_midiseq jack_rec jack_lsp jack_connect jack_wait
 [ -d "$lv2_bundle" ] || fail "LV2 bundle not built: $lv2_bundle"
 
 uri="https://tavu.invalid/plugins/duve"
-export JACK_DEFAULT_SERVER="tavu-test-$$"
+# A JACK server of our own: its name carries the process id and the private
+# folder's random part, and every JACK client here finds it through this variable.
+export JACK_DEFAULT_SERVER="tavu-$$-${work##*.}"
 mkdir -p "$work/lv2"
 ln -s "$(cd "$lv2_bundle" && pwd)" "$work/lv2/tavu.lv2"
 export LV2_PATH="$work/lv2"
