@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "support/PrivateFolder.h"
 
 #include <limits>
 
@@ -195,24 +196,24 @@ TEST (WavImport, LoadFileSetsTheUserParameters)
         {4411, 0.3f, 1.0f, 0.3f},
     };
 
-    juce::TemporaryFile temporary (".wav");
+    const auto file = testsupport::freshFolder ("wav").getChildFile ("chosen.wav");
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.frames);
-        ASSERT_TRUE (temporary.getFile().replaceWithData (makeSilentWav (1, 44100.0, c.frames).getData(),
-                                                          makeSilentWav (1, 44100.0, c.frames).getSize()));
+        const auto bytes = makeSilentWav (1, 44100.0, c.frames);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
         Processor processor;
         set (processor, "userlevel", c.levelBefore);
         set (processor, "importmode", 1.0f - c.expectedMode);
 
-        processor.loadFile (temporary.getFile());
+        processor.loadFile (file);
         waitForJobs (processor);
         deliverAsyncUpdate (processor);
 
         EXPECT_EQ (raw (processor, "userengine"), 1.0f);
         EXPECT_EQ (raw (processor, "importmode"), c.expectedMode);
         EXPECT_FLOAT_EQ (raw (processor, "userlevel"), c.expectedLevel);
-        EXPECT_TRUE (status (processor).startsWith (temporary.getFile().getFileName()));
+        EXPECT_TRUE (status (processor).startsWith (file.getFileName()));
     }
 }
 
@@ -222,15 +223,14 @@ TEST (WavImport, LoadFileReportsUnreadableAndEmptyFiles)
     ASSERT_TRUE (processor.loadBytes (makeSilentWav (1, 44100.0, 100), "old.wav"));
     const auto old = processor.mediaStore.currentAsset();
 
-    const auto missing = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tavu-no-such-file.wav");
-    missing.deleteFile();
-    processor.loadFile (missing);
+    const auto folder = testsupport::freshFolder ("wav");
+    processor.loadFile (folder.getChildFile ("no-such-file.wav"));
     waitForJobs (processor);
     EXPECT_EQ (status (processor), "File inaccessible or too large");
 
-    juce::TemporaryFile empty (".wav");
-    ASSERT_TRUE (empty.getFile().create());
-    processor.loadFile (empty.getFile());
+    const auto empty = folder.getChildFile ("empty.wav");
+    ASSERT_TRUE (empty.create());
+    processor.loadFile (empty);
     waitForJobs (processor);
     EXPECT_EQ (status (processor), "WAV rejected: 16 MB maximum");
 
@@ -244,12 +244,12 @@ TEST (WavImport, LoadFileReportsUnreadableAndEmptyFiles)
 TEST (WavImport, LoadFileSaysLoadingAtOnce)
 {
     Processor processor;
-    juce::TemporaryFile temporary (".wav");
+    const auto file = testsupport::freshFolder ("wav").getChildFile ("chosen.wav");
     const auto bytes = makeSilentWav (1, 44100.0, 100);
-    ASSERT_TRUE (temporary.getFile().replaceWithData (bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 
     processor.threadPool.addJob ([] { juce::Thread::sleep (100); });
-    processor.loadFile (temporary.getFile());
+    processor.loadFile (file);
     EXPECT_EQ (status (processor), "Loading...");
     waitForJobs (processor);
 }
