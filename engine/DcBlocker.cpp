@@ -30,6 +30,16 @@ void DcBlocker::process (juce::AudioBuffer<float>& io)
         auto* samples = io.getWritePointer (channel);
         double x1 = lastInput[(size_t) channel];
         double y1 = lastOutput[(size_t) channel];
+
+        // Silence in, and what is left of the last sound far below hearing (-240 dB): the
+        // output is silence, and the filter is at rest.
+        if (x1 == 0.0 && std::abs (y1) < silentOutput &&
+            juce::FloatVectorOperations::findMinAndMax (samples, io.getNumSamples()) == juce::Range<float>())
+        {
+            lastOutput[(size_t) channel] = 0.0;
+            continue;
+        }
+
         for (int i = 0; i < io.getNumSamples(); ++i)
         {
             const double x = samples[i];

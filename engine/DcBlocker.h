@@ -9,6 +9,8 @@ class DcBlocker
 {
 public:
     static constexpr double cutoffHz = 2.0;
+    // A state below this level, with silence coming in, is taken as the filter at rest.
+    static constexpr double silentOutput = 1.0e-12;
 
     DcBlocker();
 

@@ -21,13 +21,21 @@ void writeWithGesture (juce::AudioProcessorValueTreeState& apvts, const char* id
         parameter->endChangeGesture();
     }
 }
+Processor::EffectParameters effectParametersOf (juce::AudioProcessorValueTreeState& apvts)
+{
+    return { apvts.getRawParameterValue ("chorus"),   apvts.getRawParameterValue ("chorusenabled"),
+             apvts.getRawParameterValue ("delay"),    apvts.getRawParameterValue ("delayenabled"),
+             apvts.getRawParameterValue ("feedback"), apvts.getRawParameterValue ("master"),
+             apvts.getRawParameterValue ("time") };
+}
 } // namespace
 
 Processor::Processor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "RIZURIRE", layout()),
       midiCC (apvts),
-      engine (apvts, midiCC)
+      engine (apvts, midiCC),
+      effectParameters (effectParametersOf (apvts))
 {
     for (int i = 0; i < voiceCount; ++i)
         engine.addVoice (new Voice (apvts, mediaStore, engine.modWheel));
@@ -67,7 +75,7 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     {
         engine.allNotesOff (0, false);
         dcBlocker.reset();
-        pingPong.reset (raw (apvts, "time"));
+        pingPong.reset (effectParameters.time->load());
         ensemble.reset();
     }
 
@@ -75,15 +83,15 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     engine.renderNextBlock (buffer, midi, 0, buffer.getNumSamples());
     dcBlocker.process (buffer);
 
-    const float chorusDepth = raw (apvts, "chorusenabled") > 0.5f ? raw (apvts, "chorus") : 0.0f;
+    const float chorusDepth = effectParameters.chorusenabled->load() > 0.5f ? effectParameters.chorus->load() : 0.0f;
     ensemble.process (buffer, chorusDepth);
 
-    const float time = raw (apvts, "time");
-    const float feedback = raw (apvts, "feedback");
-    const float delayDepth = raw (apvts, "delayenabled") > 0.5f ? raw (apvts, "delay") : 0.0f;
+    const float time = effectParameters.time->load();
+    const float feedback = effectParameters.feedback->load();
+    const float delayDepth = effectParameters.delayenabled->load() > 0.5f ? effectParameters.delay->load() : 0.0f;
     pingPong.process (buffer, time, feedback, delayDepth);
 
-    const float master = raw (apvts, "master");
+    const float master = effectParameters.master->load();
     if (! buffer.hasBeenCleared())
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
             buffer.applyGain (channel, 0, buffer.getNumSamples(), master);

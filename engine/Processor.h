@@ -89,6 +89,20 @@ public:
     DcBlocker dcBlocker;
     SymphonicEnsemble ensemble;
     PingPongDelay pingPong;
+
+    // The raw values the audio callback reads, looked up once at construction.
+    struct EffectParameters
+    {
+        std::atomic<float>* chorus;
+        std::atomic<float>* chorusenabled;
+        std::atomic<float>* delay;
+        std::atomic<float>* delayenabled;
+        std::atomic<float>* feedback;
+        std::atomic<float>* master;
+        std::atomic<float>* time;
+    };
+    const EffectParameters effectParameters;
+
     juce::var bankPrograms;
     std::vector<BrowserItem> browserItems;
     int browserCurrent = -1;

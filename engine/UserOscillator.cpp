@@ -5,6 +5,7 @@
 #include "engine/Voice.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace
@@ -49,6 +50,41 @@ float readBetween (const float* d, int lo, int hi, double x)
     const int j = i + 1 < hi ? i + 1 : lo;
     return d[i] + (float) (x - (double) i) * (d[j] - d[i]);
 }
+// juce::Random's generator, stepped here without a call per draw: the same 48-bit LCG and
+// the same conversion to [0, 1).
+constexpr std::uint64_t lcgMultiplier = 0x5deece66dULL;
+constexpr std::uint64_t lcgIncrement = 11;
+constexpr std::uint64_t lcgMask = 0xffffffffffffULL;
+
+float nextFloat (std::uint64_t& seed)
+{
+    seed = (seed * lcgMultiplier + lcgIncrement) & lcgMask;
+    // The 32 bits as a signed 64-bit number convert to the same float as unsigned, in one step.
+    const auto result = (float) (std::int64_t) (seed >> 16) / 4294967296.0f;
+    return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
+}
+
+// The seed after `steps` draws, by composing the generator's affine step with itself.
+std::uint64_t skipDraws (std::uint64_t seed, std::uint64_t steps)
+{
+    std::uint64_t multiplier = 1, increment = 0;                                  // the composed steps so far
+    std::uint64_t powerMultiplier = lcgMultiplier, powerIncrement = lcgIncrement; // 2^k steps
+    while (steps > 0)
+    {
+        if ((steps & 1) != 0)
+        {
+            multiplier = multiplier * powerMultiplier;
+            increment = increment * powerMultiplier + powerIncrement;
+        }
+        powerIncrement = powerIncrement * powerMultiplier + powerIncrement;
+        powerMultiplier = powerMultiplier * powerMultiplier;
+        steps >>= 1;
+    }
+    return (seed * multiplier + increment) & lcgMask;
+}
+
+// The largest count renderUser and skipUser are given (the voice's chunk).
+constexpr int maximumCount = 64;
 } // namespace
 
 void Voice::startUserNote()
@@ -71,18 +107,18 @@ void Voice::startUserNote()
 Voice::UserBlock Voice::prepareUserBlock() const
 {
     UserBlock block;
-    block.engine = (int) raw ("userengine");
-    block.type = juce::jlimit (0, 7, (int) raw ("usertype"));
-    block.shape = raw ("usershape");
-    block.sampleMode = (int) raw ("importmode") == 1;
-    block.loop = raw ("loop") > 0.5f;
-    block.scan = raw ("scan");
+    block.engine = (int) raw (userengineParameter);
+    block.type = juce::jlimit (0, 7, (int) raw (usertypeParameter));
+    block.shape = raw (usershapeParameter);
+    block.sampleMode = (int) raw (importmodeParameter) == 1;
+    block.loop = raw (loopParameter) > 0.5f;
+    block.scan = raw (scanParameter);
 
-    const int cycle = (int) raw ("cycle");
-    const int root = (int) raw ("root");
-    const float samplestart = raw ("samplestart");
-    const float loopstart = raw ("loopstart");
-    const float loopend = raw ("loopend");
+    const int cycle = (int) raw (cycleParameter);
+    const int root = (int) raw (rootParameter);
+    const float samplestart = raw (samplestartParameter);
+    const float loopstart = raw (loopstartParameter);
+    const float loopend = raw (loopendParameter);
 
     if (asset == nullptr)
         return block;
@@ -202,4 +238,165 @@ float Voice::userSample (const UserBlock& block, float frequency)
 
     samplePos += block.step * (double) frequency;
     return u;
+}
+
+void Voice::renderUser (const UserBlock& block, const float* frequency, float* out, int count)
+{
+    jassert (count <= maximumCount);
+
+    if (block.engine == 1)
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = userSample (block, frequency[i]);
+        return;
+    }
+
+    const auto& type = vpmTypes[block.type];
+    const float s = block.shape;
+    const bool fat = block.type == 4 || block.type == 5;
+    const float drive = 3.0f * s + 1.0f;
+    const float depth = type.index * s;
+
+    double increment[maximumCount];
+    for (int i = 0; i < count; ++i)
+        increment[i] = (double) frequency[i] / sampleRate;
+
+    double carrier = userPhase[0], modulator = userPhase[1];
+
+    // With feedback every sample needs the one before. At high shape the feedback types are
+    // chaotic: the least change to this arithmetic changes their sound, so it stays as userSample's.
+    if (type.feedback != 0.0)
+    {
+        float previous = vpmPrevOut;
+        for (int i = 0; i < count; ++i)
+        {
+            carrier = wrap (carrier + juce::jmin (increment[i], maximumIncrement));
+            modulator = wrap (modulator + juce::jmin (type.ratio * increment[i], maximumIncrement));
+            const auto c = (float) (twoPi * carrier);
+            const auto m = (float) std::sin (twoPi * modulator + type.feedback * (double) previous * (double) s);
+            float o = fastmath::sin (c + depth * m);
+            if (fat)
+                o = fastmath::tanh (drive * o);
+            out[i] = previous = o;
+        }
+        userPhase[0] = carrier;
+        userPhase[1] = modulator;
+        vpmPrevOut = previous;
+        return;
+    }
+
+    double carriers[maximumCount], modulators[maximumCount];
+    for (int i = 0; i < count; ++i)
+    {
+        carrier = wrap (carrier + juce::jmin (increment[i], maximumIncrement));
+        modulator = wrap (modulator + juce::jmin (type.ratio * increment[i], maximumIncrement));
+        carriers[i] = carrier;
+        modulators[i] = modulator;
+    }
+    userPhase[0] = carrier;
+    userPhase[1] = modulator;
+
+    float mod[maximumCount];
+    for (int i = 0; i < count; ++i)
+        mod[i] = (float) fastmath::sinOfTurns (modulators[i]);
+
+    float angle[maximumCount];
+    if (block.type >= 6)
+    {
+        // Noise in the modulator; Air 2 also draws the phase noise, after it, for each sample.
+        float noise[maximumCount], phaseNoise[maximumCount];
+        auto seed = (std::uint64_t) random.getSeed();
+        const bool air2 = block.type == 7;
+        for (int i = 0; i < count; ++i)
+        {
+            noise[i] = nextFloat (seed);
+            phaseNoise[i] = air2 ? nextFloat (seed) : 0.0f;
+        }
+        random.setSeed ((juce::int64) seed);
+
+        for (int i = 0; i < count; ++i)
+            mod[i] = mod[i] * (1.0f - s) + s * (2.0f * noise[i] - 1.0f);
+
+        if (air2)
+            for (int i = 0; i < count; ++i)
+                angle[i] = (float) (twoPi * carriers[i]) + 1.5f * s * (2.0f * phaseNoise[i] - 1.0f) + depth * mod[i];
+        else
+            for (int i = 0; i < count; ++i)
+                angle[i] = (float) (twoPi * carriers[i]) + depth * mod[i];
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+            angle[i] = (float) (twoPi * carriers[i]) + depth * mod[i];
+    }
+
+    for (int i = 0; i < count; ++i)
+        out[i] = fastmath::sinOfRadians (angle[i]);
+    if (fat)
+        for (int i = 0; i < count; ++i)
+            out[i] = fastmath::tanhFast (drive * out[i]);
+
+    if (count > 0)
+        vpmPrevOut = out[count - 1];
+}
+
+void Voice::skipUser (const UserBlock& block, const float* frequency, int count, bool constantFrequency)
+{
+    jassert (count <= maximumCount);
+    if (count < 1)
+        return;
+
+    // The phases grow by the increments' sum; a constant frequency needs no loop.
+    auto advanceBy = [&] (double& phase, double ratio)
+    {
+        double total = 0.0;
+        if (constantFrequency)
+            total = (double) count * juce::jmin (ratio * ((double) frequency[0] / sampleRate), maximumIncrement);
+        else
+            for (int i = 0; i < count; ++i)
+                total += juce::jmin (ratio * ((double) frequency[i] / sampleRate), maximumIncrement);
+        phase += total;
+        phase -= std::floor (phase);
+    };
+
+    if (block.engine != 1)
+    {
+        const auto& type = vpmTypes[block.type];
+        advanceBy (userPhase[0], 1.0);
+        advanceBy (userPhase[1], type.ratio);
+        if (block.type >= 6)
+            random.setSeed (
+                (juce::int64) skipDraws ((std::uint64_t) random.getSeed(), (std::uint64_t) (block.type == 7 ? 2 * count : count)));
+        // The feedback types keep their last output until they sound again.
+        return;
+    }
+
+    if (asset == nullptr || block.n < 2)
+        return;
+
+    if (!block.sampleMode)
+    {
+        advanceBy (userPhase[0], 1.0);
+        return;
+    }
+
+    // The sample position, with the loop's wraps, as userSample moves it.
+    for (int i = 0; i < count; ++i)
+    {
+        if (samplePos < 0.0)
+            samplePos = block.start;
+
+        if (block.loop)
+        {
+            const int lp = block.loopEnd - block.loopStart;
+            if (samplePos >= block.loopEnd)
+                samplePos = block.loopStart + block.crossfade + std::fmod (samplePos - block.loopEnd, (double) (lp - block.crossfade));
+        }
+        else if (samplePos >= (double) block.n)
+        {
+            return;
+        }
+
+        samplePos += block.step * (double) frequency[i];
+    }
 }

@@ -6,9 +6,6 @@
 #include <atomic>
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <map>
-#include <string>
-#include <string_view>
 
 // One note: two VCOs, the USER oscillator, mixer, saturating 12 dB filter,
 // amp and MOD envelopes, LFO, glide, drift, bend and the mod wheel to cutoff.
@@ -26,6 +23,58 @@ public:
     using juce::SynthesiserVoice::renderNextBlock;
     void renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
     void setCurrentPlaybackSampleRate (double newRate) override;
+
+    // The parameters the voice reads, in the order of the ID table in Voice.cpp.
+    enum Parameter
+    {
+        attackParameter,
+        cutoffParameter,
+        cycleParameter,
+        decayParameter,
+        depthParameter,
+        detuneParameter,
+        driftParameter,
+        egfilterParameter,
+        egpitchParameter,
+        glideParameter,
+        importmodeParameter,
+        keytrackParameter,
+        lfoamountParameter,
+        lfodestParameter,
+        lforateParameter,
+        lfowaveParameter,
+        loopParameter,
+        loopendParameter,
+        loopstartParameter,
+        mattackParameter,
+        mdecayParameter,
+        modeParameter,
+        mreleaseParameter,
+        msustainParameter,
+        oct1Parameter,
+        oct2Parameter,
+        osc1Parameter,
+        osc2Parameter,
+        releaseParameter,
+        resonanceParameter,
+        rootParameter,
+        samplestartParameter,
+        scanParameter,
+        shape1Parameter,
+        shape2Parameter,
+        sustainParameter,
+        tune1Parameter,
+        tune2Parameter,
+        userengineParameter,
+        userlevelParameter,
+        usershapeParameter,
+        usertuneParameter,
+        usertypeParameter,
+        wave1Parameter,
+        wave2Parameter,
+        wheelcutoffParameter,
+        parameterCount
+    };
 
     // The USER oscillator's settings for one rendered block, worked out once per block.
     struct UserBlock
@@ -46,10 +95,16 @@ public:
         int crossfade = 0;
     };
 
-    float raw (std::string_view id) const;
+    float raw (Parameter parameter) const { return params[(size_t) parameter]->load(); }
     void startUserNote();
     UserBlock prepareUserBlock() const;
+    // One sample of the USER oscillator at the given frequency.
     float userSample (const UserBlock& block, float frequency);
+    // `count` samples into `out`, the same as `count` calls of userSample.
+    void renderUser (const UserBlock& block, const float* frequency, float* out, int count);
+    // Moves the USER oscillator's phases, position and noise on by `count` samples without
+    // computing its output (its level is 0).
+    void skipUser (const UserBlock& block, const float* frequency, int count, bool constantFrequency);
 
     MediaStore& mediaStore;
     std::shared_ptr<const UserAsset> asset;
@@ -60,7 +115,8 @@ public:
     std::array<std::atomic<float>, 16>& modWheel;
     int channelIndex = 0;
     float wheelSmoothed = 0.0f;
-    std::map<std::string, std::atomic<float>*, std::less<>> params;
+    // Each parameter's raw value in the parameter tree, looked up once at construction.
+    std::array<std::atomic<float>*, parameterCount> params{};
     juce::ADSR ampEnv;
     juce::ADSR modEnv;
     // From a stop with tail-off until the note ends: both envelopes release at the rate they took at key-up.
@@ -79,4 +135,49 @@ public:
     float driftOffset = 0.0f;
     float svfLow = 0.0f;
     float svfBand = 0.0f;
+
+private:
+    // An envelope whose last step left its value unchanged stays at that value until it is
+    // started, stopped or given new settings, so its steps need not be taken one by one.
+    struct EnvelopeHold
+    {
+        bool held = false;
+        bool hasLast = false;
+        float last = 0.0f;
+        bool lastActive = false;
+        juce::ADSR::Parameters parameters{-1.0f, -1.0f, -1.0f, -1.0f};
+
+        void forget()
+        {
+            held = false;
+            hasLast = false;
+        }
+    };
+
+    void setEnvelope (juce::ADSR& envelope, EnvelopeHold& hold, const juce::ADSR::Parameters& parameters);
+    // Fills `out` with the envelope's next `count` steps; returns how many were taken: fewer when
+    // `endsNote` and the envelope went idle (the step that went idle is the last).
+    int runEnvelope (juce::ADSR& envelope, EnvelopeHold& hold, float* out, int count, bool endsNote);
+
+    // Per-block quantities that need a power or an exponential, kept while their inputs stay.
+    struct Cached
+    {
+        float glide = -1.0f;
+        double glideRate = 0.0;
+        double glideCoefficient = 1.0;
+        float usertune = 0.0f, userUnison = 0.0f;
+        double userRatio = 1.0;
+        int oct1 = 0, oct2 = 0;
+        float tune1 = 0.0f, tune2 = 0.0f, drift = 0.0f, detune = 0.0f, vcoUnison = 0.0f, driftFactor = 0.0f;
+        double ratio1 = 1.0, ratio2 = 1.0;
+        bool ratiosValid = false, userValid = false;
+        float keytrack = 0.0f;
+        double keyHz = 0.0;
+        float keyOctaves = 0.0f;
+        bool keyValid = false;
+    };
+
+    EnvelopeHold ampHold, modHold;
+    Cached cached;
+    float wheelCoefficient = 0.0f;
 };

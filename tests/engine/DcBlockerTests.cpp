@@ -123,3 +123,40 @@ TEST (DcBlocker, ResetsWithTheVoices)
     EXPECT_EQ (out.getMagnitude (0, 0, out.getNumSamples()), 0.0f);
     EXPECT_EQ (out.getMagnitude (1, 0, out.getNumSamples()), 0.0f);
 }
+
+// After a sound, silence decays through the filter as the recursion says, until what is left is
+// below -240 dB; from there the output is exactly silent and the filter is at rest.
+TEST (DcBlocker, SilenceAfterASoundDecaysAndThenRests)
+{
+    DcBlocker blocker;
+    blocker.prepare (48000.0);
+    juce::AudioBuffer<float> io (2, 512);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+            io.setSample (c, i, 0.5f);
+    blocker.process (io);
+
+    double y = blocker.lastOutput[0];
+    double x1 = blocker.lastInput[0];
+    bool rested = false;
+    for (int block = 0; block < 600 && !rested; ++block)
+    {
+        io.clear();
+        blocker.process (io);
+        for (int i = 0; i < io.getNumSamples(); ++i)
+        {
+            // The exact recursion with silence coming in.
+            const double expected = blocker.gain * (0.0 - x1) + blocker.pole * y;
+            x1 = 0.0;
+            y = expected;
+            ASSERT_NEAR (io.getSample (0, i), (float) expected, 1.0e-12) << block << " " << i;
+            ASSERT_EQ (io.getSample (1, i), io.getSample (0, i));
+        }
+        rested = blocker.lastOutput[0] == 0.0 && blocker.lastOutput[1] == 0.0;
+    }
+    EXPECT_TRUE (rested);
+
+    io.clear();
+    blocker.process (io);
+    EXPECT_EQ (io.getMagnitude (0, io.getNumSamples()), 0.0f);
+}

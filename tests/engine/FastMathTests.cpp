@@ -43,3 +43,54 @@ TEST (FastMath, AgreesWithTheLibraryOverItsRange)
     EXPECT_EQ (fastmath::tanh (100.0f), 1.0f);
     EXPECT_EQ (fastmath::tanh (-100.0f), -1.0f);
 }
+
+// The branch-free functions for vectorised loops, checked in relative or absolute error.
+TEST (FastMath, BranchFreeFunctionsAgreeWithTheLibrary)
+{
+    struct Case
+    {
+        const char* what;
+        double from, to;
+        std::function<double (double)> approximation;
+        std::function<double (double)> exact;
+        double tolerance;
+        bool relative;
+    };
+
+    const Case cases[]{
+        {"double exp2", -30.0, 30.0, fastmath::exp2Accurate, [] (double x) { return std::exp2 (x); }, 1.0e-14, true},
+        {"double exp2, extremes", -1000.0, 1000.0, fastmath::exp2Accurate, [] (double x) { return std::exp2 (x); }, 1.0e-14, true},
+        {"float exp2", -40.0, 40.0, [] (double x) { return (double) fastmath::exp2Fast ((float) x); },
+         [] (double x) { return std::exp2 ((double) (float) x); }, 3.0e-7, true},
+        {"float tanh", -30.0, 30.0, [] (double x) { return (double) fastmath::tanhFast ((float) x); },
+         [] (double x) { return std::tanh ((double) (float) x); }, 3.0e-7, false},
+        {"float sine of turns", -3000.0, 3000.0, [] (double t) { return (double) fastmath::sinOfTurns ((float) t); },
+         [] (double t) { return std::sin (juce::MathConstants<double>::twoPi * (double) (float) t); }, 2.0e-7, false},
+        {"double sine of turns", -1000.0, 1000.0, [] (double t) { return fastmath::sinOfTurns (t); },
+         [] (double t) { return std::sin (juce::MathConstants<double>::twoPi * t); }, 1.0e-11, false},
+        {"float small sine", 0.0, 0.6, [] (double x) { return (double) fastmath::sinSmall ((float) x); },
+         [] (double x) { return std::sin ((double) (float) x); }, 1.0e-7, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        double worst = 0.0;
+        for (int i = 0; i <= 400000; ++i)
+        {
+            const double x = c.from + (c.to - c.from) * i / 400000.0;
+            const double exact = c.exact (x);
+            const double error = std::abs (c.approximation (x) - exact);
+            worst = std::max (worst, c.relative ? error / std::abs (exact) : error);
+        }
+        EXPECT_LT (worst, c.tolerance);
+    }
+
+    EXPECT_EQ (fastmath::exp2Accurate (0.0), 1.0);
+    EXPECT_EQ (fastmath::exp2Accurate (-3.0), 0.125);
+    EXPECT_EQ (fastmath::tanhFast (0.0f), 0.0f);
+    EXPECT_EQ (fastmath::tanhFast (100.0f), 1.0f);
+    EXPECT_EQ (fastmath::tanhFast (-100.0f), -1.0f);
+    EXPECT_EQ (fastmath::sinOfTurns (0.0f), 0.0f);
+    EXPECT_EQ (fastmath::sinOfTurns (0.0), 0.0);
+}

@@ -335,11 +335,13 @@ TEST (UserOscillator, PublishingWhileNotesStartKeepsEveryAssetAliveUntilCollect)
     auto& store = rig.processor->mediaStore;
     const auto wav = makeWav (1, 44100.0, 16, 500, [] (int, int n) { return (float) (n % 50) / 50.0f; });
 
-    std::atomic<bool> stop { false };
-    std::thread loader ([&] {
-        while (!stop.load())
-            rig.processor->loadBytes (wav, "loop.wav");
-    });
+    std::atomic<bool> stop{false};
+    std::thread loader (
+        [&]
+        {
+            while (!stop.load())
+                rig.processor->loadBytes (wav, "loop.wav");
+        });
 
     for (int i = 0; i < 200; ++i)
     {
@@ -359,4 +361,85 @@ TEST (UserOscillator, PublishingWhileNotesStartKeepsEveryAssetAliveUntilCollect)
     store.collect();
     EXPECT_TRUE (store.retired.empty());
     EXPECT_NE (store.currentAsset(), nullptr);
+}
+
+namespace
+{
+struct BlockCase
+{
+    const char* what;
+    std::vector<std::pair<const char*, float>> parameters;
+    bool wav;
+};
+
+// A gliding frequency, so that no chunk has a constant one.
+float glidingFrequency (int i)
+{
+    return 220.0f + 0.37f * (float) i;
+}
+} // namespace
+
+// The voice renders the USER oscillator a chunk at a time and, at level 0, only moves its state on;
+// both must agree with the sample-by-sample oscillator: the same samples (the feedback types
+// exactly, being chaotic), the same phases, position and noise draws afterwards.
+TEST (UserOscillator, ChunksAndSkipsAgreeWithSampleBySample)
+{
+    std::vector<BlockCase> cases;
+    for (int type = 0; type < 8; ++type)
+        cases.push_back ({"VPM type", {{"usertype", (float) type}, {"usershape", 0.8f}}, false});
+    cases.push_back ({"wavetable", {{"userengine", 1.0f}, {"cycle", 1.0f}, {"scan", 0.3f}}, true});
+    cases.push_back ({"sample, loop", {{"userengine", 1.0f}, {"importmode", 1.0f}, {"loop", 1.0f}, {"loopend", 0.3f}}, true});
+    cases.push_back ({"sample, one shot", {{"userengine", 1.0f}, {"importmode", 1.0f}, {"samplestart", 0.8f}}, true});
+
+    constexpr int total = 3000;
+    std::vector<float> frequency;
+    for (int i = 0; i < total; ++i)
+        frequency.push_back (glidingFrequency (i));
+
+    for (size_t c = 0; c < cases.size(); ++c)
+    {
+        SCOPED_TRACE (juce::String (cases[c].what) + " " + juce::String ((int) c));
+        UserRig bySample, byChunk, skipped;
+        for (auto* rig : {&bySample, &byChunk, &skipped})
+        {
+            for (const auto& [id, value] : cases[c].parameters)
+                rig->set (id, value);
+            if (cases[c].wav)
+                rig->startWith (makeAsset (
+                    5000, [] (int i) { return std::sin ((float) i * 0.05f) * 0.8f; }, 44100.0));
+            else
+                rig->voice->startUserNote();
+            rig->voice->random.setSeed (1234);
+        }
+
+        const auto block = bySample.voice->prepareUserBlock();
+        std::vector<float> expected, chunked ((size_t) total);
+        for (int i = 0; i < total; ++i)
+            expected.push_back (bySample.voice->userSample (block, frequency[(size_t) i]));
+        for (int done = 0; done < total; done += 64)
+        {
+            const int n = juce::jmin (64, total - done);
+            byChunk.voice->renderUser (block, frequency.data() + done, chunked.data() + done, n);
+            skipped.voice->skipUser (block, frequency.data() + done, n, false);
+        }
+
+        const bool chaotic = !cases[c].wav && (c == 1 || c == 4);
+        for (int i = 0; i < total; ++i)
+        {
+            if (chaotic)
+                ASSERT_EQ (chunked[(size_t) i], expected[(size_t) i]) << i;
+            else
+                ASSERT_NEAR (chunked[(size_t) i], expected[(size_t) i], 2.0e-6f) << i;
+        }
+
+        for (auto* rig : {&byChunk, &skipped})
+        {
+            for (int phase = 0; phase < 2; ++phase)
+                EXPECT_NEAR (rig->voice->userPhase[phase], bySample.voice->userPhase[phase], 1.0e-12);
+            EXPECT_EQ (rig->voice->samplePos, bySample.voice->samplePos);
+            EXPECT_EQ (rig->voice->random.getSeed(), bySample.voice->random.getSeed());
+        }
+        if (!cases[c].wav)
+            EXPECT_EQ (byChunk.voice->vpmPrevOut, expected.back());
+    }
 }
