@@ -1,5 +1,6 @@
 #include "engine/Processor.h"
 
+#include "engine/RawValue.h"
 #include "engine/Voice.h"
 
 namespace
@@ -8,7 +9,7 @@ constexpr int voiceCount = 16;
 
 float raw (juce::AudioProcessorValueTreeState& apvts, const char* id)
 {
-    return apvts.getRawParameterValue (id)->load();
+    return rawValue (*apvts.getRawParameterValue (id));
 }
 
 // A message-thread parameter write, recorded by the host as one gesture.

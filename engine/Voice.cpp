@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "engine/FastMath.h"
+#include "engine/RawValue.h"
 
 #include <cmath>
 
@@ -77,7 +78,7 @@ Voice::~Voice() = default;
 
 float Voice::raw (std::string_view id) const
 {
-    return params.find (id)->second->load();
+    return rawValue (*params.find (id)->second);
 }
 
 bool Voice::canPlaySound (juce::SynthesiserSound* sound)
