@@ -37,12 +37,16 @@ constexpr int chunkName (const char (&name)[5])
                   (juce::uint32) (unsigned char) name[2] << 16 | (juce::uint32) (unsigned char) name[3] << 24);
 }
 
-// For a WAVE_FORMAT_EXTENSIBLE file JUCE's reader adds one channel type per channel that
-// the channel mask leaves unnamed, and for hundreds of channels it runs past the last
-// value of that enumeration. Only mono and stereo files are accepted anyway, so the format
-// chunks are checked before the reader is made: false when one of them declares another
-// channel count. The chunks are walked the way JUCE's reader walks them.
-bool formatChunksAreMonoOrStereo (const juce::MemoryBlock& bytes)
+// Two things in a WAV header that JUCE's reader trusts, checked before the reader is made
+// (the chunks are walked the way that reader walks them); false when either is found:
+// - a format chunk that declares neither 1 nor 2 channels. For a WAVE_FORMAT_EXTENSIBLE
+//   file the reader adds one channel type per channel that the channel mask leaves
+//   unnamed, and for hundreds of channels runs past the last value of that enumeration;
+//   only mono and stereo files are accepted anyway.
+// - a metadata chunk that the reader copies into a block of its declared length, and
+//   walks, whose length runs past the end of the bytes: a few damaged bytes would cost
+//   gigabytes and minutes.
+bool headerIsSafeForJuce (const juce::MemoryBlock& bytes)
 {
     juce::MemoryInputStream in (bytes.getData(), bytes.getSize(), false);
 
@@ -80,6 +84,11 @@ bool formatChunksAreMonoOrStereo (const juce::MemoryBlock& bytes)
         const auto length = (juce::uint32) in.readInt();
         auto chunkEnd = in.getPosition() + length + (length & 1);
 
+        const bool copiedWhole = type == chunkName ("bext") || type == chunkName ("smpl") || type == chunkName ("inst") ||
+                                 type == chunkName ("INST") || type == chunkName ("cue ");
+        if (copiedWhole && in.getPosition() + length > (juce::int64) bytes.getSize())
+            return false;
+
         if (type == chunkName ("fmt "))
         {
             in.skipNextBytes (2);
@@ -107,7 +116,7 @@ bool Processor::loadBytes (const juce::MemoryBlock& bytes, const juce::String& n
         return false;
     }
 
-    if (!formatChunksAreMonoOrStereo (bytes))
+    if (!headerIsSafeForJuce (bytes))
     {
         mediaStore.message (invalidWavText);
         return false;

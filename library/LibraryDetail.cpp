@@ -148,6 +148,15 @@ juce::var parseBankText (const juce::String& text)
         {
             depth = std::max (0, depth - 1);
         }
+        else if (*c == '-')
+        {
+            // JUCE's reader takes whatever follows the minus (after white space) as the
+            // first digit, so "-z" would start a number at 74.
+            while (*(c + 1) == ' ' || (*(c + 1) >= '\t' && *(c + 1) <= '\r'))
+                ++c;
+            if (!isDigit (*(c + 1)))
+                return {};
+        }
         else if (isDigit (*c))
         {
             c = endOfSafeNumber (c);

@@ -31,8 +31,9 @@ bool validUtf8 (const char* text, size_t size);
 
 // JSON::parse of a bank text, or void when it is not well-formed UTF-8, its arrays and
 // objects nest deeper than maxNestingDepth, or a number has more integer digits than a
-// 64-bit integer or more exponent digits than a 32-bit one holds, which JUCE's reader
-// would overflow (such text reads as text that does not parse).
+// 64-bit integer or more exponent digits than a 32-bit one holds, or a minus sign is not
+// followed by a digit, which JUCE's reader would overflow or misread (such text reads as
+// text that does not parse).
 juce::var parseBankText (const juce::String& text);
 
 // Decodes JUCE's base-64 form ("<byte count>.<6-bit groups>") into out. False when the

@@ -24,6 +24,24 @@ juce::MemoryBlock truncatedWav (juce::MemoryBlock bytes, size_t missing)
     return bytes;
 }
 
+// The WAV with a "smpl" chunk appended that declares `length` bytes, holds 40 and counts
+// as many sample loops as it could.
+juce::MemoryBlock withSamplerChunk (juce::MemoryBlock bytes, juce::uint32 length)
+{
+    juce::MemoryOutputStream out (bytes, true);
+    out.write ("smpl", 4);
+    out.writeInt ((int) length);
+    for (int i = 0; i < 7; ++i)
+        out.writeInt (0);
+    out.writeInt (0x7fffffff);
+    out.writeInt (0);
+    out.writeInt (0);
+    out.flush();
+    const auto riffSize = juce::ByteOrder::swapIfBigEndian ((juce::uint32) bytes.getSize() - 8);
+    bytes.copyFrom (&riffSize, 4, 4);
+    return bytes;
+}
+
 // A 16-bit WAVE_FORMAT_EXTENSIBLE file of the given channel count and channel mask, 4 frames.
 juce::MemoryBlock extensibleWav (int channels, int channelMask)
 {
@@ -93,6 +111,8 @@ TEST (WavImport, RejectionsKeepTheCurrentWav)
         // JUCE builds a channel layout of hundreds of channel types.
         {"extensible, 300 channels", [] { return extensibleWav (300, 0x4); }, invalidWav},
         {"extensible, 3 channels", [] { return extensibleWav (3, 0x7); }, invalidWav},
+        // A sampler chunk whose length runs past the end: JUCE would copy and walk 16 MB of loops.
+        {"sampler chunk past the end", [] { return withSamplerChunk (makeSilentWav (1, 44100.0, 100), 16777216); }, invalidWav},
     };
 
     Processor processor;
@@ -354,4 +374,11 @@ TEST (WavImport, ExtensibleMonoAndStereoLoad)
         ASSERT_TRUE (processor.loadBytes (extensibleWav (channels, mask), "x.wav")) << status (processor);
         EXPECT_NEAR (processor.mediaStore.currentAsset()->buffer.getSample (0, 3), 1000.0f / 32768.0f, 1e-6f);
     }
+}
+
+TEST (WavImport, SamplerChunkWithinTheFileLoads)
+{
+    Processor processor;
+    ASSERT_TRUE (processor.loadBytes (withSamplerChunk (makeSilentWav (1, 44100.0, 100), 40), "loops.wav")) << status (processor);
+    EXPECT_EQ (processor.mediaStore.currentAsset()->buffer.getNumSamples(), 100);
 }

@@ -323,8 +323,9 @@ TEST (Bank, DeeplyNestedTextIsAnInvalidBankNotACrash)
 }
 
 // Numbers whose digits would overflow JUCE's JSON reader: more integer digits than a 64-bit
-// integer holds, or an exponent beyond a 32-bit one. Such text reads as text that does not
-// parse; long fractions and padded exponents still read as the numbers they are.
+// integer holds, an exponent beyond a 32-bit one, or a minus that no digit follows. Such
+// text reads as text that does not parse; long fractions and padded exponents still read
+// as the numbers they are.
 TEST (Bank, NumbersBeyondTheReadersIntegersAreAnInvalidBank)
 {
     TempFolder temp;
@@ -335,8 +336,14 @@ TEST (Bank, NumbersBeyondTheReadersIntegersAreAnInvalidBank)
     };
 
     const std::pair<juce::String, juce::String> refused[] = {
-        {"1e99999999999", "800"},         {"1E-99999999999", "800"},        {"1.5e+4294967296", "800"},
-        {"1", "12345678901234567890123"}, {"1", "-98765432109876543210.5"}, {"[ 1, 2, 100000000000000000000 ]", "800"},
+        {"1e99999999999", "800"},
+        {"1E-99999999999", "800"},
+        {"1.5e+4294967296", "800"},
+        {"1", "12345678901234567890123"},
+        {"1", "-98765432109876543210.5"},
+        {"[ 1, 2, 100000000000000000000 ]", "800"},
+        // JUCE takes the character after a minus as a digit, whatever it is: "z" starts at 74.
+        {"-z00001000000821961", "800"},
     };
     for (const auto& [version, cutoff] : refused)
     {
@@ -354,6 +361,12 @@ TEST (Bank, NumbersBeyondTheReadersIntegersAreAnInvalidBank)
         {"8e00000000000000000000000000002", 800.0f},
         {"123456789012345678e-15", 123.456789f},
     };
+    // White space between a minus and its digits is read as JUCE reads it.
+    {
+        Processor processor;
+        EXPECT_TRUE (processor.openTavuSource (writeText (temp.file ("minus.tavubank"), bankWith ("- \n 5", "800"))));
+    }
+
     for (const auto& [cutoff, expected] : accepted)
     {
         SCOPED_TRACE (cutoff);
