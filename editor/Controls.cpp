@@ -105,6 +105,12 @@ void LearnSlider::mouseDoubleClick (const juce::MouseEvent& e)
         juce::Slider::mouseDoubleClick (e);
 }
 
+void LearnSlider::parentHierarchyChanged()
+{
+    juce::Slider::parentHierarchyChanged();
+    lookAndFeelChanged();
+}
+
 LearnCombo::LearnCombo() : juce::ComboBox (juce::String()) {}
 
 LearnCombo::~LearnCombo() = default;

@@ -20,6 +20,11 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
 
+    // The value box copies its colours from the look-and-feel when it is made, which
+    // happens before the slider has a parent; it is made again whenever the slider
+    // moves to another parent, so it follows the look-and-feel of its window.
+    void parentHierarchyChanged() override;
+
     std::function<void()> onLearn;
 
 private:

@@ -168,7 +168,24 @@ Editor::Editor (Processor& processorToEdit)
 Editor::~Editor()
 {
     stopTimer();
+    closeMenusDrawnWithLook();
     setLookAndFeel (nullptr);
+}
+
+// A MIDI CC menu that is still open draws with `look` and must close before `look`
+// goes; its result then reaches a control that is gone and changes nothing.
+void Editor::closeMenusDrawnWithLook()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        auto* window = desktop.getComponent (i);
+        if (window != nullptr && window != this && &window->getLookAndFeel() == &look)
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            return;
+        }
+    }
 }
 
 void Editor::resized()

@@ -87,6 +87,7 @@ private:
     void showReport();
     void switchTheme();
     void updatePanelButtonText();
+    void closeMenusDrawnWithLook();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

@@ -4,7 +4,23 @@
 namespace
 {
 const juce::String learnSuffix (" (right-click for MIDI Learn)");
-}
+
+// The system dialogs on Linux (zenity, kdialog) open either files or folders, never
+// both; asked for both, JUCE gives them the files-only mode, in which a folder can be
+// entered but not chosen. JUCE's own dialog chooses both, and JUCE already falls back
+// to it on Windows for the same reason.
+constexpr bool systemDialogChoosesFilesAndFolders =
+#if JUCE_LINUX || JUCE_BSD
+    false;
+#else
+    true;
+#endif
+
+// GTK's file filters (zenity) compare case-sensitively, so every pattern also comes in
+// upper case; the other dialogs ignore case and list such files once.
+const juce::String wavPatterns ("*.wav;*.WAV");
+const juce::String prologuePatterns ("*.prlgprog;*.prlglib;*.PRLGPROG;*.PRLGLIB");
+} // namespace
 
 void Editor::timerCallback()
 {
@@ -54,7 +70,7 @@ void Editor::timerCallback()
 
 void Editor::chooseWav()
 {
-    chooser = std::make_unique<juce::FileChooser> ("Importer sample ou wavetable WAV", juce::File(), "*.wav", true, false, nullptr);
+    chooser = std::make_unique<juce::FileChooser> ("Importer sample ou wavetable WAV", juce::File(), wavPatterns, true, false, nullptr);
 
     juce::Component::SafePointer<Editor> safe (this);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
@@ -68,7 +84,7 @@ void Editor::chooseWav()
 void Editor::choosePrologue()
 {
     chooser = std::make_unique<juce::FileChooser> ("Import Prologue programs", processorRef.chooserDirectory (true, juce::File()),
-                                                   "*.prlgprog;*.prlglib", true, false, nullptr);
+                                                   prologuePatterns, true, false, nullptr);
 
     juce::Component::SafePointer<Editor> safe (this);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
@@ -81,8 +97,9 @@ void Editor::choosePrologue()
 
 void Editor::choosePatches()
 {
-    chooser = std::make_unique<juce::FileChooser> ("Load TAVU DUVE patch, folder or bank",
-                                                   processorRef.chooserDirectory (false, juce::File()), "*", true, false, nullptr);
+    chooser =
+        std::make_unique<juce::FileChooser> ("Load TAVU DUVE patch, folder or bank", processorRef.chooserDirectory (false, juce::File()),
+                                             "*", systemDialogChoosesFilesAndFolders, false, nullptr);
 
     juce::Component::SafePointer<Editor> safe (this);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |

@@ -48,9 +48,65 @@ void Engine::noteOn (int midiChannel, int midiNoteNumber, float velocity)
         voice->unisonCents = unison ? ((float) i - 0.5f) * depth * 40.0f : 0.0f;
 
         startVoice (voice, sound, midiChannel, midiNoteNumber, voiceVelocity);
+        startedByThisNote = voice;
     }
 
+    startedByThisNote = nullptr;
     lastNoteHz = juce::MidiMessage::getMidiNoteInHertz (midiNoteNumber, 440.0);
+}
+
+// JUCE's choice (the oldest voice on the same pitch, then the oldest released, then the oldest
+// without a key down, then any but the lowest and highest held notes), with two differences for
+// unison: the voice this note-on has just started is never taken back, and the lowest and highest
+// held notes are protected with all their voices, so a steal takes whole old notes.
+juce::SynthesiserVoice* Engine::findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int, int midiNoteNumber) const
+{
+    int lowNote = -1;
+    int topNote = -1;
+    for (auto* voice : voices)
+    {
+        if (voice == startedByThisNote || !voice->canPlaySound (soundToPlay) || voice->isPlayingButReleased())
+            continue;
+        const int held = voice->getCurrentlyPlayingNote();
+        if (lowNote < 0 || held < lowNote)
+            lowNote = held;
+        if (topNote < 0 || held > topNote)
+            topNote = held;
+    }
+
+    // With one held note only, that note is the protected one.
+    if (topNote == lowNote)
+        topNote = -1;
+
+    auto isProtected = [&] (const juce::SynthesiserVoice& voice)
+    {
+        const int held = voice.getCurrentlyPlayingNote();
+        return !voice.isPlayingButReleased() && (held == lowNote || held == topNote);
+    };
+
+    auto oldest = [&] (auto&& accepts) -> juce::SynthesiserVoice*
+    {
+        juce::SynthesiserVoice* found = nullptr;
+        for (auto* voice : voices)
+            if (voice != startedByThisNote && voice->canPlaySound (soundToPlay) && accepts (*voice) &&
+                (found == nullptr || voice->wasStartedBefore (*found)))
+                found = voice;
+        return found;
+    };
+
+    if (auto* voice = oldest ([&] (const auto& v) { return v.getCurrentlyPlayingNote() == midiNoteNumber; }))
+        return voice;
+    if (auto* voice = oldest ([&] (const auto& v) { return v.isPlayingButReleased() && !isProtected (v); }))
+        return voice;
+    if (auto* voice = oldest ([&] (const auto& v) { return !v.isKeyDown() && !isProtected (v); }))
+        return voice;
+    if (auto* voice = oldest ([&] (const auto& v) { return !isProtected (v); }))
+        return voice;
+
+    // Only the protected notes are left: the bass note is kept longest.
+    if (auto* voice = oldest ([&] (const auto& v) { return v.getCurrentlyPlayingNote() == topNote; }))
+        return voice;
+    return oldest ([] (const auto&) { return true; });
 }
 
 void Engine::noteOff (int midiChannel, int midiNoteNumber, float velocity, bool allowTailOff)

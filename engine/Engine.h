@@ -29,8 +29,13 @@ public:
     void noteOff (int midiChannel, int midiNoteNumber, float velocity, bool allowTailOff) override;
     void handleController (int midiChannel, int controllerNumber, int controllerValue) override;
 
+protected:
+    juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel, int midiNoteNumber) const override;
+
 private:
     double lastNoteHz = 0.0;
+    // The voice the running note-on has already started: its unison partner must not steal it.
+    juce::SynthesiserVoice* startedByThisNote = nullptr;
     juce::AudioProcessorValueTreeState& apvts;
 
 public:

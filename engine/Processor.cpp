@@ -53,6 +53,7 @@ const juce::String Processor::getName() const
 void Processor::prepareToPlay (double sampleRate, int)
 {
     engine.setCurrentPlaybackSampleRate (sampleRate);
+    dcBlocker.prepare (sampleRate);
     ensemble.prepare (sampleRate);
     pingPong.prepare (sampleRate, raw (apvts, "time"));
 }
@@ -66,12 +67,14 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     if (resetPending.exchange (false))
     {
         engine.allNotesOff (0, false);
+        dcBlocker.reset();
         pingPong.reset (raw (apvts, "time"));
         ensemble.reset();
     }
 
     buffer.clear();
     engine.renderNextBlock (buffer, midi, 0, buffer.getNumSamples());
+    dcBlocker.process (buffer);
 
     const float chorusDepth = raw (apvts, "chorusenabled") > 0.5f ? raw (apvts, "chorus") : 0.0f;
     ensemble.process (buffer, chorusDepth);

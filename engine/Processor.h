@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/DcBlocker.h"
 #include "engine/Effects.h"
 #include "engine/Engine.h"
 #include "engine/MediaStore.h"
@@ -85,11 +86,15 @@ public:
     juce::ThreadPool threadPool { 1 };
     MidiCC midiCC;
     Engine engine;
+    DcBlocker dcBlocker;
     SymphonicEnsemble ensemble;
     PingPongDelay pingPong;
     juce::var bankPrograms;
     std::vector<BrowserItem> browserItems;
     int browserCurrent = -1;
+    // Items tried past browserCurrent by consecutive failed steps in one direction, signed
+    // by that direction; 0 after a successful step and after every open.
+    int browserFailedSteps = 0;
 
     // Guards the browser members and the state tree's root properties between
     // the message thread and the host thread that saves or restores the state.

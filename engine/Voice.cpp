@@ -103,6 +103,7 @@ void Voice::startNote (int midiNoteNumber, float noteVelocity, juce::Synthesiser
     svfLow = 0.0f;
     svfBand = 0.0f;
 
+    releasing = false;
     ampEnv.reset();
     ampEnv.noteOn();
     modEnv.reset();
@@ -113,6 +114,7 @@ void Voice::stopNote (float, bool allowTailOff)
 {
     ampEnv.noteOff();
     modEnv.noteOff();
+    releasing = allowTailOff;
 
     if (!allowTailOff)
     {
@@ -166,8 +168,14 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, 
     const float wheelcutoff = raw ("wheelcutoff");
     const UserBlock user = prepareUserBlock();
 
-    ampEnv.setParameters ({attack, decay, sustain, release});
-    modEnv.setParameters ({mattack, mdecay, msustain, mrelease});
+    // juce::ADSR::setParameters recomputes a running release as sustain / release time, which
+    // would cut a release off (sustain 0) or stretch it; noteOff has already set the rate that
+    // takes the level at key-up to 0 in the release time, so the release keeps it.
+    if (!releasing)
+    {
+        ampEnv.setParameters ({attack, decay, sustain, release});
+        modEnv.setParameters ({mattack, mdecay, msustain, mrelease});
+    }
 
     const auto wheelCoefficient = (float) (1.0 - std::exp (-1.0 / (0.015 * sampleRate)));
     const double glideCoefficient = glide > 0.0f ? 1.0 - std::exp (-1.0 / (sampleRate * (double) glide * 0.2)) : 1.0;
@@ -260,6 +268,7 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, 
 
         if (!ampEnv.isActive())
         {
+            releasing = false;
             clearCurrentNote();
             asset.reset();
             return;

@@ -63,6 +63,8 @@ public:
     std::map<std::string, std::atomic<float>*, std::less<>> params;
     juce::ADSR ampEnv;
     juce::ADSR modEnv;
+    // From a stop with tail-off until the note ends: both envelopes release at the rate they took at key-up.
+    bool releasing = false;
     int note = -1;
     float unisonCents = 0.0f;
     float bendSemis = 0.0f;

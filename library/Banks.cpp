@@ -12,6 +12,17 @@ juce::String bankReport (const juce::var& program)
     return "Original TAVU DUVE patch\nAuthor: " + program["author"].toString() + "\nCategory: " + program["category"].toString() +
            "\nFamily: " + program["style"].toString() + "\n\n" + program["description"].toString();
 }
+
+// A program's failure names the program as the browser counts it (from 1), with its name
+// when it has one, so that the user can find it in the bank.
+juce::String programFailure (const char* reason, int index, const juce::var& program)
+{
+    auto text = juce::String (reason) + ": program " + juce::String (index + 1);
+    const auto& name = program["name"];
+    if (name.isString() && name.toString().isNotEmpty())
+        text << " (" << name.toString() << ")";
+    return text;
+}
 } // namespace
 
 bool Processor::openFactory (int index, bool apply)
@@ -67,7 +78,7 @@ bool Processor::applyNative (int index)
     auto* object = parameters.getDynamicObject();
     if (name.isEmpty() || !parameters.isObject() || object == nullptr)
     {
-        mediaStore.message ("Invalid TAVU patch");
+        mediaStore.message (programFailure ("Invalid TAVU patch", index, program));
         return false;
     }
 
@@ -77,7 +88,7 @@ bool Processor::applyNative (int index)
         const auto& value = member.value;
         if (parameter == nullptr || !(value.isInt() || value.isDouble() || value.isBool()))
         {
-            mediaStore.message ("Invalid TAVU parameter");
+            mediaStore.message (programFailure ("Invalid TAVU parameter", index, program));
             return false;
         }
 
@@ -85,7 +96,7 @@ bool Processor::applyNative (int index)
         const auto& range = parameter->getNormalisableRange();
         if (!std::isfinite (number) || number < range.start || number > range.end)
         {
-            mediaStore.message ("TAVU parameter out of range");
+            mediaStore.message (programFailure ("TAVU parameter out of range", index, program));
             return false;
         }
     }

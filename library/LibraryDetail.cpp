@@ -259,6 +259,7 @@ void commitBrowser (Processor& processor, std::vector<Processor::BrowserItem> it
 
     processor.browserItems = std::move (items);
     processor.browserCurrent = index;
+    processor.browserFailedSteps = 0;
 
     auto& state = processor.apvts.state;
     state.setProperty ("browserKind", kind, nullptr);

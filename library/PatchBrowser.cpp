@@ -115,8 +115,13 @@ bool Processor::browse (int delta)
     if (browserItems.empty())
         return false;
 
+    // The position stays on the last item that applied, but a press of the same button
+    // after a failure goes on past the item that failed, so one bad item cannot block the
+    // list. The other button steps from the item that sounds.
     const int count = (int) browserItems.size();
-    const int index = ((browserCurrent + delta) % count + count) % count;
+    const bool goingOn = browserFailedSteps != 0 && (browserFailedSteps > 0) == (delta > 0);
+    const int offset = (goingOn ? browserFailedSteps : 0) + delta;
+    const int index = ((browserCurrent + offset) % count + count) % count;
     const auto item = browserItems[(size_t) index];
 
     bool applied = false;
@@ -128,9 +133,14 @@ bool Processor::browse (int delta)
         applied = importPrologue (item.file, 0, item.program);
 
     if (!applied)
+    {
+        // Kept below one round of the list: a full round lands on the current item again.
+        browserFailedSteps = offset % count;
         return false;
+    }
 
     browserCurrent = index;
+    browserFailedSteps = 0;
     apvts.state.setProperty ("browserIndex", index, nullptr);
     return true;
 }
@@ -153,6 +163,7 @@ void Processor::restoreBrowser()
 
     browserItems.clear();
     browserCurrent = -1;
+    browserFailedSteps = 0;
 
     if (source == library::factorySource)
     {

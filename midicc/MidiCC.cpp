@@ -382,7 +382,9 @@ void MidiCC::menu (juce::Component& target, const juce::String& parameterId)
     if (index < 0)
         return;
 
-    buildMenu (index).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target), menuCallback (target, index));
+    auto popup = buildMenu (index);
+    popup.setLookAndFeel (&target.getLookAndFeel());
+    popup.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target), menuCallback (target, index));
 }
 
 juce::PopupMenu MidiCC::buildSettings() const
@@ -432,5 +434,7 @@ std::function<void (int)> MidiCC::settingsCallback (juce::Component& target)
 
 void MidiCC::settings (juce::Component& target)
 {
-    buildSettings().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target), settingsCallback (target));
+    auto popup = buildSettings();
+    popup.setLookAndFeel (&target.getLookAndFeel());
+    popup.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target), settingsCallback (target));
 }

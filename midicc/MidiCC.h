@@ -39,7 +39,8 @@ public:
     // Render thread: one incoming control change.
     void handle (int midiChannel, int controller, int value);
 
-    // Message thread: the per-parameter and the settings popups.
+    // Message thread: the per-parameter and the settings popups, drawn with the
+    // look-and-feel of `target` like the lists of the window's combo boxes.
     void menu (juce::Component& target, const juce::String& parameterId);
     void settings (juce::Component& target);
 

@@ -59,8 +59,24 @@ const juce::XmlElement* prologueContents (const juce::XmlElement* root)
     return root->getChildByName ("Contents");
 }
 
-std::unique_ptr<juce::XmlElement> parseMetadata (const juce::String& text)
+// The metadata document, read from the entry's bytes the same way whether the archive is
+// being counted or read: UTF-8 text, after a byte-order mark if the file starts with one.
+// Bytes that are not UTF-8 give no document.
+std::unique_ptr<juce::XmlElement> parseMetadata (const juce::MemoryBlock& bytes)
 {
+    auto* start = static_cast<const char*> (bytes.getData());
+    auto size = bytes.getSize();
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (start))
+    {
+        start += 3;
+        size -= 3;
+    }
+
+    if (size == 0 || !juce::CharPointer_UTF8::isValidString (start, (int) size))
+        return {};
+
+    const auto text = juce::String::fromUTF8 (start, (int) size);
     if (!XmlSafety::canParse (text))
         return {};
 
@@ -93,7 +109,7 @@ bool ProloguePatch::read (const juce::File& file, int timbre, ProloguePatch& out
         return false;
     }
 
-    const auto document = parseMetadata (metadata.toString());
+    const auto document = parseMetadata (metadata);
     const auto* contents = prologueContents (document.get());
     const juce::XmlElement* binary = nullptr;
 
@@ -150,7 +166,7 @@ int ProloguePatch::countPrograms (const juce::File& file)
     juce::MemoryBlock bytes;
     stream->readIntoMemoryBlock (bytes, (ssize_t) maximumMetadataSize);
 
-    const auto document = parseMetadata (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+    const auto document = parseMetadata (bytes);
     const auto* contents = prologueContents (document.get());
     if (contents == nullptr)
         return 0;

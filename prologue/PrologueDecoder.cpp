@@ -181,7 +181,10 @@ bool ProloguePatch::decode (const juce::MemoryBlock& data, int timbre, PrologueP
 
     const int lfoTarget = juce::jmin (record.byte (t + 76), 2);
     values["lfodest"] = (float) (2 - lfoTarget);
-    values["lfoamount"] = record.unit (t + 74) * (lfoTarget == 2 ? 0.25f : 1.0f);
+    // The intensity is stored bipolar, 512 being no modulation; its distance from the
+    // centre is the depth (the sign, an inverted LFO, has no counterpart here).
+    const float lfoIntensity = juce::jlimit (0.0f, 1.0f, (float) std::abs (record.word (t + 74) - 512) / 511.0f);
+    values["lfoamount"] = lfoIntensity * (lfoTarget == 2 ? 0.25f : 1.0f);
 
     const int lfoWave = juce::jmin (record.byte (t + 70), 2);
     values["lfowave"] = lfoWave == 0 ? 3.0f : (lfoWave == 1 ? 1.0f : 2.0f);

@@ -220,14 +220,18 @@ TEST (Effects, SwitchedOffDelayKeepsReceivingAndSwitchedOnPlaysItsEchoes)
     rig.set ("time", 0.1f);
     rig.processor->resetPending = true;
     rig.noteOn (1, 60);
-    rig.render (blockSize);
+    juce::AudioBuffer<float> note (2, blockSize);
+    rig.render (blockSize, &note);
+    const float level = note.getMagnitude (0, 0, blockSize);
+    ASSERT_GT (level, 0.01f);
     rig.processor->engine.allNotesOff (0, false);
     juce::AudioBuffer<float> silent (2, blockSize);
     rig.render (blockSize, &silent);
-    EXPECT_EQ (silent.getMagnitude (0, 0, blockSize), 0.0f);
+    // Only the DC blocker's fading memory of the note is left, far below it.
+    EXPECT_LT (silent.getMagnitude (0, 0, blockSize), level * 0.001f);
 
     rig.set ("delayenabled", 1.0f);
     juce::AudioBuffer<float> out (2, (int) rate);
     rig.render ((int) rate, &out);
-    EXPECT_GT (out.getMagnitude (0, 0, (int) rate), 0.0f);
+    EXPECT_GT (out.getMagnitude (0, 0, (int) rate), level * 0.3f);
 }

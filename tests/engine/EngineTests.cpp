@@ -40,6 +40,16 @@ double fraction (double x)
 {
     return x - std::floor (x);
 }
+
+// Peak of the voices' own sum over the next `samples`, before the processor filters it.
+float voiceSumPeak (Rig& rig, int samples)
+{
+    juce::AudioBuffer<float> sum (2, samples);
+    sum.clear();
+    juce::MidiBuffer none;
+    EXPECT_NO_ALLOCATION (rig.processor->engine.renderNextBlock (sum, none, 0, samples));
+    return sum.getMagnitude (0, samples);
+}
 } // namespace
 
 struct PitchCase
@@ -241,10 +251,7 @@ TEST (Voice, NoteStoppedWithoutTailIsSilentAtOnce)
     voice->stopNote (0.0f, false);
     EXPECT_FALSE (voice->isVoiceActive());
     EXPECT_EQ (voice->asset, nullptr);
-
-    juce::AudioBuffer<float> out (2, blockSize);
-    rig.render (blockSize, &out);
-    EXPECT_EQ (out.getMagnitude (0, blockSize), 0.0f);
+    EXPECT_EQ (voiceSumPeak (rig, blockSize), 0.0f);
 }
 
 TEST (Voice, ReleaseEndsTheNote)
@@ -256,10 +263,7 @@ TEST (Voice, ReleaseEndsTheNote)
     rig.noteOff (1, 60);
     rig.render (blockSize); // 5 ms is 240 samples
     EXPECT_EQ (rig.activeVoices(), 0);
-
-    juce::AudioBuffer<float> out (2, blockSize);
-    rig.render (blockSize, &out);
-    EXPECT_EQ (out.getMagnitude (0, blockSize), 0.0f);
+    EXPECT_EQ (voiceSumPeak (rig, blockSize), 0.0f);
 }
 
 TEST (Voice, OscillatorsRunFreeButUserRestarts)

@@ -5,6 +5,10 @@
 //   tavu_host_probe --lv2-state TTL ID
 //                                    prints parameter ID's value from the plug-in state
 //                                    that an LV2 host saved in a state.ttl
+//   tavu_host_probe --flip-vst3-private-size IN OUT BIT
+//                                    copies a state blob saved by the headless host with
+//                                    one bit flipped in the size of the JUCE private data
+//                                    at the end of the plug-in's VST3 chunk
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <iostream>
@@ -102,6 +106,47 @@ int main (int argc, char* argv[])
         return 1;
     }
 
-    std::cerr << "usage: tavu_host_probe FILE | --compare A B | --lv2-state TTL ID" << std::endl;
+    if (argc == 5 && juce::String (argv[1]) == "--flip-vst3-private-size")
+    {
+        // The host's blob holds the component's chunk as JUCE base-64 text in <IComponent>;
+        // the chunk ends with the 64-bit little-endian private size and "JUCEPrivateData".
+        const auto bit = juce::String (argv[4]).getIntValue();
+        juce::MemoryBlock blob;
+        if (!argFile (argv[2]).loadFileAsData (blob) || bit < 0 || bit > 63)
+        {
+            std::cerr << "tavu_host_probe: cannot read " << argv[2] << " or bad bit " << argv[4] << std::endl;
+            return 1;
+        }
+        std::string bytes (static_cast<const char*> (blob.getData()), blob.getSize());
+        const std::string open = "<IComponent>", close = "</IComponent>";
+        const auto start = bytes.find (open), end = bytes.find (close);
+        juce::MemoryBlock chunk;
+        const juce::String magic ("JUCEPrivateData");
+        const auto magicSize = (size_t) magic.length();
+        if (start == std::string::npos || end == std::string::npos || end < start ||
+            !chunk.fromBase64Encoding (bytes.substr (start + open.size(), end - start - open.size())) || chunk.getSize() < magicSize + 16 ||
+            std::memcmp (static_cast<const char*> (chunk.getData()) + chunk.getSize() - magicSize, magic.toRawUTF8(), magicSize) != 0)
+        {
+            std::cerr << "tavu_host_probe: no JUCE VST3 chunk with private data in " << argv[2] << std::endl;
+            return 1;
+        }
+        auto* field = static_cast<char*> (chunk.getData()) + chunk.getSize() - magicSize - 8;
+        const auto before = juce::ByteOrder::littleEndianInt64 (field);
+        const auto after = before ^ ((juce::uint64) 1 << bit);
+        for (int i = 0; i < 8; ++i)
+            field[i] = (char) ((after >> (8 * i)) & 0xff);
+
+        // Same byte count, so the same text length: the blob's own length field stays right.
+        const auto encoded = chunk.toBase64Encoding().toStdString();
+        if (encoded.size() != end - start - open.size())
+            return 1;
+        bytes.replace (start + open.size(), encoded.size(), encoded);
+        if (!argFile (argv[3]).replaceWithData (bytes.data(), bytes.size()))
+            return 1;
+        std::cout << "chunk " << chunk.getSize() << " bytes, private size " << before << " -> " << after << std::endl;
+        return 0;
+    }
+
+    std::cerr << "usage: tavu_host_probe FILE | --compare A B | --lv2-state TTL ID | --flip-vst3-private-size IN OUT BIT" << std::endl;
     return 2;
 }

@@ -111,7 +111,8 @@ TEST_P (BankParameter, IsValidatedBeforeTheSoundChanges)
     }
     else
     {
-        EXPECT_EQ (status (processor), c.message);
+        // The message names the program, counted from 1, and its name.
+        EXPECT_EQ (status (processor), juce::String (c.message) + ": program 1 (Test)");
         EXPECT_NEAR (value (processor, "resonance"), 0.9f, 1e-6f);
         EXPECT_NE (processor.mediaStore.currentAsset(), nullptr);
         EXPECT_TRUE (processor.browserItems.empty());
@@ -155,12 +156,19 @@ TEST (Bank, ProgramWithoutAuthorAndCategory)
 
 TEST (Bank, ProgramWithoutNameOrParametersObject)
 {
-    for (const char* program : {"{ \"name\": \"\", \"parameters\": {} }", "{ \"parameters\": {} }",
-                                "{ \"name\": \"A\", \"parameters\": [] }", "{ \"name\": \"A\" }", "7"})
+    const std::pair<const char*, const char*> cases[] = {
+        {"{ \"name\": \"\", \"parameters\": {} }", "Invalid TAVU patch: program 2"},
+        {"{ \"parameters\": {} }", "Invalid TAVU patch: program 2"},
+        {"{ \"name\": \"A\", \"parameters\": [] }", "Invalid TAVU patch: program 2 (A)"},
+        {"{ \"name\": \"A\" }", "Invalid TAVU patch: program 2 (A)"},
+        {"7", "Invalid TAVU patch: program 2"},
+    };
+    for (const auto& [program, message] : cases)
     {
         Processor processor;
-        EXPECT_FALSE (openBankText (processor, bankJson ({program})));
-        EXPECT_EQ (status (processor), "Invalid TAVU patch") << program;
+        ASSERT_TRUE (processor.openNativeBank (juce::JSON::parse (bankJson ({programJson ("Good", ""), program})), "/b.tavubank", 0, true));
+        EXPECT_FALSE (processor.browse (+1));
+        EXPECT_EQ (status (processor), message) << program;
     }
 }
 
@@ -173,7 +181,7 @@ TEST (Bank, InvalidFirstProgramKeepsThePreviousBank)
 
     EXPECT_FALSE (
         processor.openNativeBank (juce::JSON::parse (bankJson ({programJson ("Bad", "\"cutoff\": -1")})), "/other.tavubank", 0, true));
-    EXPECT_EQ (status (processor), "TAVU parameter out of range");
+    EXPECT_EQ (status (processor), "TAVU parameter out of range: program 1 (Bad)");
     EXPECT_EQ (processor.bankPrograms.getArray(), previousPrograms.getArray());
     EXPECT_EQ (processor.browserLabel(), "2 / 3");
     EXPECT_EQ (property (processor, "browserSource"), "/banks/test.tavubank");
@@ -194,7 +202,7 @@ TEST (Bank, NonApplyingOpenListsInvalidProgramsAndSteppingOntoOneStays)
     EXPECT_EQ (processor.getProgramName (0), "Init");
 
     EXPECT_FALSE (processor.browse (+1));
-    EXPECT_EQ (status (processor), "Invalid TAVU parameter");
+    EXPECT_EQ (status (processor), "Invalid TAVU parameter: program 2 (Bad)");
     EXPECT_EQ (processor.browserLabel(), "1 / 3");
     EXPECT_EQ (property (processor, "browserIndex"), "0");
 

@@ -1,5 +1,7 @@
 #include "LibraryFixtures.h"
 
+#include <set>
+
 using namespace libtest;
 
 namespace
@@ -255,4 +257,147 @@ TEST (PatchBrowser, EditorRestoreRebuildsTheListFromTheKeys)
     processor.restoreBrowser();
     EXPECT_EQ (processor.browserLabel(), "4 / 4");
     EXPECT_EQ (processor.getProgramName (0), "P4");
+}
+
+namespace
+{
+// One press of "<" (-1) or ">" (+1): the bank program it tries (numbered from 1, as the
+// label counts) and the program that sounds afterwards.
+struct Press
+{
+    int delta;
+    int tried;
+    int sounding;
+};
+
+// Presses each button in turn on a bank of programs named P1, P2, ... whose cutoff is 100
+// times their number when they are valid. A failed press shows the program's message,
+// keeps the sound and keeps the last program that applied as the saved position.
+void pressInTurn (Processor& processor, const std::vector<Press>& presses, int count, const std::set<int>& invalid, const char* reason)
+{
+    for (const auto& press : presses)
+    {
+        SCOPED_TRACE (juce::String (press.delta > 0 ? ">" : "<") + " onto " + juce::String (press.tried));
+        processor.mediaStore.message ("Before");
+        const bool applied = processor.browse (press.delta);
+        EXPECT_EQ (applied, invalid.count (press.tried) == 0);
+        if (applied)
+            EXPECT_EQ (status (processor), "Pad - Ann");
+        else
+            EXPECT_EQ (status (processor),
+                       juce::String (reason) + ": program " + juce::String (press.tried) + " (P" + juce::String (press.tried) + ")");
+        EXPECT_EQ (processor.getProgramName (0), "P" + juce::String (press.sounding));
+        EXPECT_NEAR (value (processor, "cutoff"), 100.0f * (float) press.sounding, 0.01f);
+        EXPECT_EQ (processor.browserLabel(), juce::String (press.sounding) + " / " + juce::String (count));
+        EXPECT_EQ (property (processor, "browserIndex"), juce::String (press.sounding - 1));
+    }
+}
+} // namespace
+
+TEST (PatchBrowser, SteppingGoesOnPastInvalidBankPrograms)
+{
+    juce::StringArray programs;
+    for (int k = 1; k <= 10; ++k)
+        programs.add (programJson ("P" + juce::String (k), "\"cutoff\": " + juce::String (k == 2 || k == 6 ? 99999 : 100 * k)));
+
+    TempFolder temp;
+    Processor processor;
+    ASSERT_TRUE (processor.openTavuSource (writeText (temp.file ("ten.tavubank"), bankJson (programs))));
+    ASSERT_EQ (processor.getProgramName (0), "P1");
+
+    // ">" round the whole bank and on past the first invalid program again.
+    pressInTurn (processor,
+                 {{+1, 2, 1},
+                  {+1, 3, 3},
+                  {+1, 4, 4},
+                  {+1, 5, 5},
+                  {+1, 6, 5},
+                  {+1, 7, 7},
+                  {+1, 8, 8},
+                  {+1, 9, 9},
+                  {+1, 10, 10},
+                  {+1, 1, 1},
+                  {+1, 2, 1},
+                  {+1, 3, 3}},
+                 10, {2, 6}, "TAVU parameter out of range");
+
+    // "<" round the whole bank, wrapping from the first program to the last.
+    pressInTurn (processor,
+                 {{-1, 2, 3}, {-1, 1, 1}, {-1, 10, 10}, {-1, 9, 9}, {-1, 8, 8}, {-1, 7, 7}, {-1, 6, 7}, {-1, 5, 5}, {-1, 4, 4}, {-1, 3, 3}},
+                 10, {2, 6}, "TAVU parameter out of range");
+
+    // After a failure the other button steps from the program that sounds, and a
+    // button pressed again after a failure in its own direction goes on past it.
+    pressInTurn (processor, {{+1, 4, 4}, {+1, 5, 5}, {+1, 6, 5}, {-1, 4, 4}, {+1, 5, 5}, {+1, 6, 5}, {+1, 7, 7}}, 10, {2, 6},
+                 "TAVU parameter out of range");
+}
+
+TEST (PatchBrowser, SteppingGoesOnPastADeletedPatchFile)
+{
+    TempFolder temp;
+    const auto a = writePatch (temp.file ("a.tavupatch"), patchTree ({{"cutoff", "500"}}));
+    const auto b = writePatch (temp.file ("b.tavupatch"), patchTree ({{"cutoff", "600"}}));
+    writePatch (temp.file ("c.tavupatch"), patchTree ({{"cutoff", "700"}}));
+    writePatch (temp.file ("d.tavupatch"), patchTree ({{"cutoff", "800"}}));
+
+    Processor processor;
+    ASSERT_TRUE (processor.openTavuSource (a));
+    ASSERT_EQ (processor.browserLabel(), "1 / 4");
+    ASSERT_TRUE (b.deleteFile());
+
+    struct Step
+    {
+        int delta;
+        bool applied;
+        const char* label;
+        float cutoff;
+        const char* message;
+    };
+    const Step steps[] = {
+        {+1, false, "1 / 4", 500.0f, "Invalid TAVU DUVE patch: b.tavupatch"},
+        {+1, true, "3 / 4", 700.0f, "TAVU patch: c"},
+        {-1, false, "3 / 4", 700.0f, "Invalid TAVU DUVE patch: b.tavupatch"},
+        {-1, true, "1 / 4", 500.0f, "TAVU patch: a"},
+        {-1, true, "4 / 4", 800.0f, "TAVU patch: d"},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.message);
+        EXPECT_EQ (processor.browse (step.delta), step.applied);
+        EXPECT_EQ (status (processor), step.message);
+        EXPECT_EQ (processor.browserLabel(), step.label);
+        EXPECT_NEAR (value (processor, "cutoff"), step.cutoff, 0.01f);
+        EXPECT_EQ (property (processor, "browserIndex"), juce::String (processor.browserCurrent));
+    }
+}
+
+TEST (PatchBrowser, EveryPressOnAListOfInvalidItemsTriesOneItem)
+{
+    const auto invalidBank = [] (int count)
+    {
+        juce::StringArray programs;
+        for (int k = 1; k <= count; ++k)
+            programs.add (programJson ("P" + juce::String (k), "\"cutoff\": -1"));
+        return juce::JSON::parse (bankJson (programs));
+    };
+
+    Processor processor;
+    set (processor, "cutoff", 300.0f);
+    processor.apvts.state.setProperty ("importedName", "P3", nullptr);
+    ASSERT_TRUE (processor.openNativeBank (invalidBank (4), "/bad.tavubank", 2, false));
+
+    // Each press tries the next program once and never settles on one: ">" goes round
+    // past the program the list stands on, and "<" then starts from it again.
+    pressInTurn (processor,
+                 {{+1, 4, 3}, {+1, 1, 3}, {+1, 2, 3}, {+1, 3, 3}, {+1, 4, 3}, {-1, 2, 3}, {-1, 1, 3}, {-1, 4, 3}, {-1, 3, 3}, {-1, 2, 3}},
+                 4, {1, 2, 3, 4}, "TAVU parameter out of range");
+
+    Processor single;
+    ASSERT_TRUE (single.openNativeBank (invalidBank (1), "/one.tavubank", 0, false));
+    for (const int delta : {+1, +1, -1})
+    {
+        EXPECT_FALSE (single.browse (delta));
+        EXPECT_EQ (status (single), "TAVU parameter out of range: program 1 (P1)");
+        EXPECT_EQ (single.browserLabel(), "1 / 1");
+    }
 }

@@ -90,3 +90,22 @@ TEST (PrologueBrowser, RestoredLibraryListsWithoutImporting)
     EXPECT_EQ (processor.browserLabel(), "2 / 2");
     EXPECT_EQ (processor.getProgramName (0), "Init");
 }
+
+TEST (PrologueBrowser, LibraryWhoseMetadataStartsWithAByteOrderMarkListsAndImports)
+{
+    TempFolder temp;
+    auto entries = PrologueFixtures::archiveEntries ({PrologueFixtures::initRecord ("First"), PrologueFixtures::initRecord ("Second")});
+    juce::MemoryBlock marked ("\xef\xbb\xbf", 3);
+    marked.append (entries[0].data.getData(), entries[0].data.getSize());
+    entries[0].data = marked;
+    const auto bytes = PrologueFixtures::deflatedZip (entries);
+    const auto library = temp.file ("marked.prlglib");
+    library.replaceWithData (bytes.getData(), bytes.getSize());
+
+    Processor processor;
+    ASSERT_TRUE (processor.openPrologueSource (library)) << status (processor);
+    EXPECT_EQ (processor.browserLabel(), "1 / 2");
+    EXPECT_EQ (processor.getProgramName (0), "First");
+    ASSERT_TRUE (processor.browse (+1)) << status (processor);
+    EXPECT_EQ (processor.getProgramName (0), "Second");
+}

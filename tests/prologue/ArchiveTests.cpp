@@ -325,14 +325,42 @@ TEST (PrologueArchive, MetadataThatIsNotUtf8IsRefused)
         const std::string broken = xml.substr (0, xml.find ("<Contents")) + "<!-- " + bad + " -->" + xml.substr (xml.find ("<Contents"));
         const auto file = withBytes (broken, "broken.prlgprog");
         EXPECT_EQ (readError (file), prologueError);
-        // Counting reads the text as JUCE reads a whole stream: invalid UTF-8 as Windows-1252.
-        EXPECT_EQ (ProloguePatch::countPrograms (file), 1);
+        // Counting reads the text exactly as reading does, so it lists no program that cannot be read.
+        EXPECT_EQ (ProloguePatch::countPrograms (file), 0);
     }
 
     // A lead byte as the very last byte of the metadata.
     const auto cut = withBytes (xml + "\xf0", "cut.prlgprog");
     EXPECT_EQ (readError (cut), prologueError);
-    EXPECT_EQ (ProloguePatch::countPrograms (cut), 1);
+    EXPECT_EQ (ProloguePatch::countPrograms (cut), 0);
+}
+
+TEST (PrologueArchive, MetadataStartingWithAByteOrderMarkIsRead)
+{
+    const TempFolder temp;
+    const std::vector<juce::MemoryBlock> records{initRecord ("One"), initRecord ("Two"), initRecord ("Three")};
+
+    for (const bool deflate : {false, true})
+    {
+        SCOPED_TRACE (deflate ? "deflated" : "stored");
+        auto entries = archiveEntries (records);
+        juce::MemoryBlock marked ("\xef\xbb\xbf", 3);
+        marked.append (entries[0].data.getData(), entries[0].data.getSize());
+        entries[0].data = marked;
+        for (auto& entry : entries)
+            entry.deflate = deflate;
+
+        const auto library = temp.write ("marked.prlglib", rawZip (entries));
+        EXPECT_EQ (ProloguePatch::countPrograms (library), 3);
+        EXPECT_EQ (readName (library, 0), "One");
+        EXPECT_EQ (readName (library, 2), "Three");
+    }
+
+    // Only a mark at the very start is skipped; a second one is text before the document.
+    const std::string twice = "\xef\xbb\xbf\xef\xbb\xbf" + metadata (1, 1).toStdString();
+    const auto doubled = temp.write ("doubled.prlgprog", rawZip (withMetadata (juce::String::fromUTF8 (twice.data(), (int) twice.size()))));
+    EXPECT_EQ (readError (doubled), prologueError);
+    EXPECT_EQ (ProloguePatch::countPrograms (doubled), 0);
 }
 
 TEST (PrologueArchive, ProgramEntryRules)

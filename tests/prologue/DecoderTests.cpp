@@ -80,7 +80,7 @@ TEST (PrologueDecoder, AllZeroRecordDecodes)
         {"oct1", -1.0f},    {"oct2", -1.0f},      {"tune1", -12.0f},   {"tune2", -12.0f},    {"shape1", 0.5f},    {"shape2", 0.5f},
         {"osc1", 0.0f},     {"osc2", 0.0f},       {"cutoff", 20.0f},   {"resonance", 0.0f},  {"egfilter", -6.0f}, {"keytrack", 0.0f},
         {"attack", 0.001f}, {"decay", 0.005f},    {"sustain", 0.0f},   {"release", 0.005f},  {"mattack", 0.001f}, {"mdecay", 0.005f},
-        {"msustain", 0.0f}, {"mrelease", 0.005f}, {"egpitch", -24.0f}, {"lfodest", 2.0f},    {"lfoamount", 0.0f}, {"lfowave", 3.0f},
+        {"msustain", 0.0f}, {"mrelease", 0.005f}, {"egpitch", -24.0f}, {"lfodest", 2.0f},    {"lfoamount", 1.0f}, {"lfowave", 3.0f},
         {"lforate", 0.05f}, {"userengine", 0.0f}, {"userlevel", 0.0f}, {"usertune", -12.0f}, {"chorus", 0.0f},    {"delay", 0.0f},
         {"time", 0.35f},    {"feedback", 0.3f},
     };
@@ -608,4 +608,24 @@ TEST (PrologueDecoder, SuccessReplacesTheWholeRecord)
     EXPECT_EQ (patch.values.count ("drift"), 0u);
     EXPECT_EQ (patch.values.size(), 40u);
     EXPECT_EQ (patch.name, "Init Program");
+}
+
+TEST (PrologueDecoder, LfoIntensityIsBipolarAroundTheCentre)
+{
+    // The stored intensity is centred on 512; its distance from there, in either
+    // direction, is the depth. The pitch target takes a quarter of it.
+    const std::pair<int, float> words[] = {
+        {0, 1.0f},    {1, 1.0f}, {256, 256.0f / 511.0f}, {511, 1.0f / 511.0f}, {512, 0.0f}, {513, 1.0f / 511.0f}, {768, 256.0f / 511.0f},
+        {1023, 1.0f},
+    };
+    const std::pair<int, float> targets[] = {{0, 1.0f}, {1, 1.0f}, {2, 0.25f}, {9, 0.25f}};
+
+    for (const auto& [target, scale] : targets)
+        for (const auto& [word, depth] : words)
+        {
+            auto record = initRecord();
+            setByte (record, T + 76, target);
+            setWord (record, T + 74, word);
+            EXPECT_NEAR (valueOf (decoded (record), "lfoamount"), depth * scale, 1.0e-6f) << "target " << target << ", word " << word;
+        }
 }

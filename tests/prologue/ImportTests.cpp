@@ -170,6 +170,14 @@ TEST_F (ImportFixture, SuccessfulImportReplacesTheSound)
     EXPECT_EQ (processor.getProgramName (0), "Lead");
 }
 
+TEST_F (ImportFixture, InitProgramPlaysWithoutLfoModulation)
+{
+    set (processor, "lfoamount", 0.7f);
+    ASSERT_TRUE (processor.importPrologue (temp.program ("Init.prlgprog", initRecord()), 0, 0));
+    EXPECT_EQ (raw (processor, "lfodest"), 0.0f);
+    EXPECT_EQ (raw (processor, "lfoamount"), 0.0f);
+}
+
 TEST_F (ImportFixture, HostSeesOneGesturePerParameterButMaster)
 {
     ASSERT_TRUE (processor.importPrologue (temp.program ("Init.prlgprog", initRecord()), 0, 0));

@@ -43,7 +43,7 @@ inline juce::MemoryBlock zeroRecord()
 }
 
 // A plain program as a prologue stores it: saw waves at 8', centred pitches, open filter,
-// organ envelope, normal LFO, sync off, no effects. Both timbres hold the same settings.
+// organ envelope, normal LFO at zero intensity, sync off, no effects. Both timbres hold the same settings.
 inline juce::MemoryBlock initRecord (const char* name = "Init Program")
 {
     auto record = zeroRecord();
@@ -67,7 +67,8 @@ inline juce::MemoryBlock initRecord (const char* name = "Init Program")
         setByte (record, t + 70, 1); // LFO triangle
         setByte (record, t + 71, 1); // normal rate
         setWord (record, t + 72, 512);
-        setByte (record, t + 76, 2); // LFO to pitch
+        setWord (record, t + 74, 512); // LFO intensity centred: no modulation
+        setByte (record, t + 76, 2);   // LFO to pitch
     }
 
     return record;

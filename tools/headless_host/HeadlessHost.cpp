@@ -17,6 +17,7 @@ const char* const usage = R"(usage: tavu_headless_host --plugin BUNDLE.vst3 [opt
 
   --list-params          print the parameters (after --state and --set) and exit
   --state FILE           restore a state blob saved by --save-state before rendering
+                         (repeatable: the blobs are restored in the order given)
   --save-state FILE      save the plug-in's state after rendering
   --set ID=VALUE         set a parameter before rendering (repeatable); ID is the
                          parameter's ID or name, VALUE is in the parameter's own
@@ -40,7 +41,8 @@ int fail (const juce::String& message)
 
 struct Options
 {
-    juce::File plugin, stateIn, stateOut, midiFile, out;
+    juce::File plugin, stateOut, midiFile, out;
+    juce::Array<juce::File> statesIn;
     juce::StringArray sets;
     juce::String notes;
     bool listParams = false, demo = false;
@@ -90,7 +92,12 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
         bool ok = true;
 
         if (arg == "--plugin")             ok = file (options.plugin);
-        else if (arg == "--state")         ok = file (options.stateIn);
+        else if (arg == "--state")
+        {
+            juce::File state;
+            ok = file (state);
+            options.statesIn.add (state);
+        }
         else if (arg == "--save-state")    ok = file (options.stateOut);
         else if (arg == "--midi")          ok = file (options.midiFile);
         else if (arg == "--out")           ok = file (options.out);
@@ -152,7 +159,7 @@ bool readableStateBlob (const juce::MemoryBlock& state)
     juce::MemoryBlock text (length + 1, true);
     text.copyFrom (bytes + 8, 0, length);
     const auto* raw = static_cast<const char*> (text.getData());
-    if (! juce::CharPointer_UTF8::isValidString (raw, (int) length))
+    if (!juce::CharPointer_UTF8::isValidString (raw, (int) length))
         return false;
 
     return XmlSafety::canParse (juce::String::fromUTF8 (raw, (int) std::strlen (raw)));
@@ -320,13 +327,13 @@ int run (const Options& options)
 
     std::cout << "Loaded " << instance->getName() << " (" << types[0]->pluginFormatName << ", " << types[0]->version << ")" << std::endl;
 
-    if (options.stateIn != juce::File())
+    for (const auto& stateIn : options.statesIn)
     {
         juce::MemoryBlock state;
-        if (! options.stateIn.loadFileAsData (state))
-            return fail ("cannot read state file " + options.stateIn.getFullPathName());
-        if (! readableStateBlob (state))
-            return fail ("cannot restore state: " + options.stateIn.getFullPathName() + " is not a readable state blob");
+        if (!stateIn.loadFileAsData (state))
+            return fail ("cannot read state file " + stateIn.getFullPathName());
+        if (!readableStateBlob (state))
+            return fail ("cannot restore state: " + stateIn.getFullPathName() + " is not a readable state blob");
         instance->setStateInformation (state.getData(), (int) state.getSize());
     }
 

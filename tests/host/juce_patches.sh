@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The JUCE patches of cmake/JucePatches.cmake: the installed JUCE sources are
+# untouched (they match their Debian package), each build-tree copy is exactly the
+# installed file with its patches applied, and each plug-in format target compiles
+# the copied wrapper unit instead of the installed one.
+# usage: juce_patches.sh MODULES_DIR PATCHED_DIR COMPILE_COMMANDS PATCH...
+modules_dir="$1" patched_dir="$2" compile_commands="$3"
+shift 3
+patches=("$@")
+source "$(dirname "$0")/common.sh"
+
+need patch
+[ "${#patches[@]}" -gt 0 ] || fail "no patches given"
+[ -d "$patched_dir" ] || fail "no patched copies in $patched_dir"
+
+note "installed sources match their package"
+if command -v dpkg >/dev/null && package="$(dpkg -S "$modules_dir/juce_core/juce_core.h" 2>/dev/null | cut -d: -f1)" \
+    && [ -n "$package" ]; then
+    dpkg -V "$package" >"$work/verify.txt" 2>&1 || fail "dpkg -V $package failed: $(cat "$work/verify.txt")"
+    [ ! -s "$work/verify.txt" ] || fail "installed JUCE files differ from package $package: $(cat "$work/verify.txt")"
+    note "dpkg -V $package: no file changed"
+else
+    note "JUCE does not come from a Debian package here; checking the copies only"
+fi
+
+note "each copy is the installed file plus its patches"
+# Patches in order, each onto a fresh copy of the installed files it names.
+mkdir -p "$work/fresh"
+for patch_file in "${patches[@]}"; do
+    while read -r path; do
+        [ -f "$work/fresh/$path" ] && continue
+        mkdir -p "$work/fresh/$(dirname "$path")"
+        cp "$modules_dir/$path" "$work/fresh/$path" || fail "no installed $path"
+    done < <(sed -n 's|^+++ b/\([^\t]*\).*|\1|p' "$patch_file")
+    patch --batch --forward --binary --fuzz=0 --no-backup-if-mismatch --reject-file=- -p1 -d "$work/fresh" \
+        -i "$patch_file" >"$work/patch.txt" 2>&1 || fail "$patch_file does not apply: $(cat "$work/patch.txt")"
+done
+while read -r path; do
+    cmp -s "$work/fresh/$path" "$patched_dir/$path" || fail "$patched_dir/$path is not the installed file with its patches"
+    cmp -s "$modules_dir/$path" "$patched_dir/$path" && fail "$patched_dir/$path is unpatched"
+    note "patched: $path"
+done < <(cd "$work/fresh" && find . -type f | sed 's|^\./||' | sort)
+
+note "the format targets compile the copied units"
+[ -f "$compile_commands" ] || fail "no $compile_commands (CMAKE_EXPORT_COMPILE_COMMANDS)"
+units=("$patched_dir"/juce_audio_plugin_client/juce_audio_plugin_client_*.cpp)
+[ -f "${units[0]}" ] || fail "no copied wrapper unit in $patched_dir"
+for unit in "${units[@]}"; do
+    format="$(basename "$unit" .cpp)"
+    format="${format#juce_audio_plugin_client_}"
+    installed="$modules_dir/juce_audio_plugin_client/$(basename "$unit")"
+    # Units no patch touches are copied unchanged.
+    [ -f "$work/fresh/juce_audio_plugin_client/$(basename "$unit")" ] || cmp -s "$unit" "$installed" \
+        || fail "$unit differs from the installed unit"
+    # Each entry holds "command" (with the object inside the target's folder) before "file".
+    awk -v target="_$format.dir/" -v copy="\"file\": \"$unit\"" -v installed="\"file\": \"$installed\"" '
+        /"command":/ { command = $0 }
+        index ($0, copy) && index (command, target) { copied = 1 }
+        index ($0, installed) && index (command, target) { original = 1 }
+        END { exit ! (copied && ! original) }' "$compile_commands" \
+        || fail "the $format targets do not compile $unit in place of the installed unit"
+    note "$format compiles $unit"
+done
+echo "PASS"
