@@ -7,7 +7,7 @@
 #   4. clang libFuzzer build, every fuzzer for a bounded time from its seed corpus
 # Steps whose targets do not exist yet are skipped. Ends with a summary of the steps.
 # Environment: TAVU_JOBS (default: all cores), TAVU_FUZZ_SECONDS (default 25) per
-# fuzzer, TAVU_TEST_STEPS (default
+# fuzzer (up to TAVU_JOBS fuzzers run at once), TAVU_TEST_STEPS (default
 # "debug asan tsan fuzz") to run only some steps.
 set -euo pipefail
 
@@ -28,11 +28,20 @@ passed=0
 failed=0
 skipped=0
 
+# cpu_seconds: user + system time of this script's finished child processes so far
+# (what a step costs on any number of cores; its wall time on N cores is at least this / N).
+clock_ticks="$(getconf CLK_TCK)"
+cpu_seconds ()
+{
+    sed 's/^.*) //' "/proc/$$/stat" | awk -v hz="$clock_ticks" '{ printf "%d", ($14 + $15) / hz }'
+}
+
 record ()
 {
-    local name="$1" status="$2" started="$3" detail="${4:-}"
+    local name="$1" status="$2" started="$3" detail="${4:-}" cpu_started="${5:-0}"
     local seconds=$(( $(date +%s) - started ))
-    summary+=("$(printf '  %-8s %-7s %4d s  %s' "$name" "$status" "$seconds" "$detail")")
+    local cpu=$(( $(cpu_seconds) - cpu_started ))
+    summary+=("$(printf '  %-8s %-7s %4d s  cpu %5d s  %s' "$name" "$status" "$seconds" "$cpu" "$detail")")
     case "$status" in
         passed) passed=$((passed + 1)) ;;
         failed) failed=$((failed + 1)) ;;
@@ -51,6 +60,10 @@ trap print_summary EXIT
 
 wants () { [[ " $steps " == *" $1 "* ]]; }
 
+# Sanitizer builds keep line tables only (-g1): their reports still name function,
+# file and line, and the JUCE modules compile about a fifth faster than with -g.
+line_tables=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+
 # has_target BUILD_DIR NAME
 has_target () { ninja -C "$1" -t targets all 2>/dev/null | grep -q "^$2:"; }
 
@@ -59,17 +72,18 @@ has_target () { ninja -C "$1" -t targets all 2>/dev/null | grep -q "^$2:"; }
 # condition), so each command says '|| return 1'.
 run_step ()
 {
-    local name="$1" started
+    local name="$1" started cpu_started
     shift
     started="$(date +%s)"
+    cpu_started="$(cpu_seconds)"
     echo
     echo "== $name"
     if "$@"; then
-        record "$name" passed "$started" "${step_detail:-}"
+        record "$name" passed "$started" "${step_detail:-}" "$cpu_started"
     elif [ $? -eq 77 ]; then
-        record "$name" skipped "$started" "${step_detail:-}"
+        record "$name" skipped "$started" "${step_detail:-}" "$cpu_started"
     else
-        record "$name" failed "$started" "${step_detail:-}"
+        record "$name" failed "$started" "${step_detail:-}" "$cpu_started"
     fi
     step_detail=""
 }
@@ -84,7 +98,7 @@ debug_step ()
 asan_step ()
 {
     # Debug: the quickest to build, and the tests are small enough to run fast at -O0.
-    cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVU_SANITIZE=address || return 1
+    cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVU_SANITIZE=address "${line_tables[@]}" || return 1
     cmake --build build/asan --parallel "$jobs" || return 1
     step_detail="foreign-host tests excluded"
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1" \
@@ -94,7 +108,7 @@ asan_step ()
 
 tsan_step ()
 {
-    cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVU_SANITIZE=thread \
+    cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVU_SANITIZE=thread "${line_tables[@]}" \
         -DTAVU_BUILD_TOOLS=OFF >/dev/null || return 1
     if ! has_target build/tsan tavu_concurrency_tests; then
         step_detail="no concurrency tests yet"
@@ -117,6 +131,7 @@ fuzz_step ()
         return 77
     fi
     CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
         -DTAVU_SANITIZE=fuzzer -DTAVU_BUILD_FUZZERS=ON -DTAVU_BUILD_TESTS=OFF -DTAVU_BUILD_TOOLS=OFF >/dev/null || return 1
     local names=()
     mapfile -t names < <(cut -f1 build/fuzz/fuzzers.txt | grep -v '^$' || true)
@@ -126,33 +141,61 @@ fuzz_step ()
     fi
     cmake --build build/fuzz --parallel "$jobs" --target "${names[@]}" || return 1
 
-    local name binary corpus scratch status=0 ran=0
+    # Each fuzzer is one process: up to $jobs of them run at once, each on a copy of
+    # its corpus in a private folder, and their reports are printed in order.
+    local name binary corpus status=0 ran=0 running=0 results
     mkdir -p build/fuzz/artifacts  # inputs that crashed, kept for reproduction
+    results="$(mktemp -d "${TMPDIR:-/tmp}/tavu-fuzz-$$.XXXXXX")" || return 1
+    local order=()
     while IFS=$'\t' read -r name binary corpus; do
         [ -n "$name" ] || continue
-        # Work on a copy so that new inputs never land in the repository.
-        scratch="$(mktemp -d "${TMPDIR:-/tmp}/tavu-fuzz-$name.XXXXXX")"
-        if [ -d "$corpus" ]; then
-            cp -R "$corpus/." "$scratch/"
+        if [ "$running" -ge "$jobs" ]; then
+            wait -n
+            running=$((running - 1))
         fi
-        echo "-- $name: ${fuzz_seconds} s from $(find "$scratch" -type f | wc -l) seed inputs"
-        # UBSan's findings are fatal too, so that undefined behaviour fails the step.
-        if ! (cd "$scratch" && ASAN_OPTIONS="abort_on_error=1:detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-                timeout $((fuzz_seconds + 120)) "$binary" -max_total_time="$fuzz_seconds" -timeout=10 \
-                -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$root/build/fuzz/artifacts/$name-" "$scratch" >"$scratch.log" 2>&1); then
+        run_fuzzer "$name" "$binary" "$corpus" "$results" &
+        running=$((running + 1))
+        order+=("$name")
+    done <build/fuzz/fuzzers.txt
+    wait
+    for name in "${order[@]}"; do
+        cat "$results/$name.report"
+        [ "$(cat "$results/$name.status" 2>/dev/null)" = 0 ] || status=1
+        ran=$((ran + 1))
+    done
+    rm -rf "$results"
+    step_detail="$ran fuzzers, ${fuzz_seconds} s each, $jobs at a time"
+    return "$status"
+}
+
+# run_fuzzer NAME BINARY CORPUS RESULTS: writes RESULTS/NAME.report and NAME.status.
+run_fuzzer ()
+{
+    local name="$1" binary="$2" corpus="$3" results="$4" scratch report
+    report="$results/$name.report"
+    # Work on a copy so that new inputs never land in the repository.
+    scratch="$results/$name.corpus"
+    mkdir -p "$scratch"
+    if [ -d "$corpus" ]; then
+        cp -R "$corpus/." "$scratch/"
+    fi
+    echo "-- $name: ${fuzz_seconds} s from $(find "$scratch" -type f | wc -l) seed inputs" >"$report"
+    # UBSan's findings are fatal too, so that undefined behaviour fails the step.
+    if ! (cd "$scratch" && ASAN_OPTIONS="abort_on_error=1:detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+            timeout $((fuzz_seconds + 120)) "$binary" -max_total_time="$fuzz_seconds" -timeout=10 \
+            -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$root/build/fuzz/artifacts/$name-" "$scratch" \
+            >"$results/$name.log" 2>&1); then
+        {
             echo "FAIL: $name found a crash, a hang or a leak:"
             # The sanitizer's report and the input that caused it.
-            sed -n '/==ERROR\|^==[0-9]*== ERROR\|ERROR: libFuzzer\|runtime error/,$p' "$scratch.log" | head -80
-            grep -E "Test unit written to|artifact_prefix" "$scratch.log" || true
-            status=1
-        else
-            grep -E "^stat::number_of_executed_units|^Done" "$scratch.log" | sed "s/^/   /" || true
-        fi
-        ran=$((ran + 1))
-        rm -rf "$scratch" "$scratch.log"
-    done <build/fuzz/fuzzers.txt
-    step_detail="$ran fuzzers, ${fuzz_seconds} s each"
-    return "$status"
+            sed -n '/==ERROR\|^==[0-9]*== ERROR\|ERROR: libFuzzer\|runtime error/,$p' "$results/$name.log" | head -80
+            grep -E "Test unit written to|artifact_prefix" "$results/$name.log" || true
+        } >>"$report"
+        echo 1 >"$results/$name.status"
+    else
+        grep -E "^stat::number_of_executed_units|^Done" "$results/$name.log" | sed "s/^/   /" >>"$report" || true
+        echo 0 >"$results/$name.status"
+    fi
 }
 
 wants debug && run_step debug debug_step

@@ -1,6 +1,7 @@
 // Decodes arbitrary bytes as a user WAV. A refused input must leave the current WAV
 // in place; an accepted one must hold a finite mono mix within -1..1.
 #include "engine/Processor.h"
+#include "support/PrivateFolder.h"
 
 #include <cmath>
 #include <cstdint>
@@ -13,8 +14,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 namespace
 {
+// A private folder of the process (HOME, settings, documents and TMPDIR), made before
+// JUCE starts: nothing the processor reads or writes is the user's.
+struct Isolated
+{
+    Isolated() { testsupport::isolateProcess ("fuzz-wav"); }
+};
+
 struct Environment
 {
+    Isolated isolated;
     juce::ScopedJuceInitialiser_GUI juce;
     std::unique_ptr<Processor> processor = std::make_unique<Processor>();
 };

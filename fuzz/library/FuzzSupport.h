@@ -1,40 +1,31 @@
 #pragma once
 
 #include "engine/Processor.h"
+#include "support/PrivateFolder.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <juce_events/juce_events.h>
 #include <memory>
 
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
-// One JUCE set-up and one processor for the whole fuzzing run. HOME points at a
-// private, empty folder, so that nothing an input names under it is the user's.
+// One JUCE set-up and one processor for the whole fuzzing run, in a private folder
+// of the process (HOME, settings, documents and TMPDIR point into it), so that nothing
+// an input names is the user's and two fuzzers running at once never meet.
 namespace fuzzsupport
 {
+struct Isolated
+{
+    Isolated() { testsupport::isolateProcess ("fuzz"); }
+};
+
 struct Environment
 {
-    Environment()
-    {
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tavu_fuzz_home", "", false);
-        home.createDirectory();
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        scratch = home.getChildFile ("input.bin");
-        processor = std::make_unique<Processor>();
-    }
-
-    ~Environment()
-    {
-        processor.reset();
-        home.deleteRecursively();
-    }
-
+    Isolated isolated; // first: before JUCE starts a thread or reads a folder
     juce::ScopedJuceInitialiser_GUI juce;
-    juce::File home;
-    juce::File scratch;
-    std::unique_ptr<Processor> processor;
+    juce::File scratch = testsupport::freshFolder ("input").getChildFile ("input.bin");
+    std::unique_ptr<Processor> processor = std::make_unique<Processor>();
 };
 
 inline Environment& environment()

@@ -1,5 +1,6 @@
 #include "prologue/PrologueFixtures.h"
 #include "prologue/ProloguePatch.h"
+#include "support/PrivateFolder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,11 +13,10 @@ void check (bool condition)
         __builtin_trap();
 }
 
+// The input file lives in the process's private folder, made at start-up.
 const juce::File& archiveFile()
 {
-    static const juce::File file =
-        juce::File::getSpecialLocation (juce::File::tempDirectory)
-            .getChildFile ("tavu-fuzz-prologue-" + juce::String (juce::Random::getSystemRandom().nextInt64()) + ".prlglib");
+    static const juce::File file = testsupport::freshFolder ("archive").getChildFile ("input.prlglib");
     return file;
 }
 
@@ -43,7 +43,15 @@ juce::MemoryBlock archiveBytes (const std::uint8_t* data, std::size_t size)
 }
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize (int*, char***);
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    testsupport::isolateProcess ("fuzz-archive");
+    archiveFile();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {

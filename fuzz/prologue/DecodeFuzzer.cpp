@@ -1,4 +1,5 @@
 #include "prologue/ProloguePatch.h"
+#include "support/PrivateFolder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +42,15 @@ void decodeBoth (const juce::MemoryBlock& record)
 
 // Decodes the input as it is, and again shaped into a record with both signatures so
 // that the conversions are reached; the curves also get every 32-bit value the input holds.
+extern "C" int LLVMFuzzerInitialize (int*, char***);
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
+// Decoding reads no file; the private folder keeps it that way should it ever look.
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    testsupport::isolateProcess ("fuzz-decode");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {

@@ -1,11 +1,11 @@
 #include "common/RegularFile.h"
+#include "support/PrivateFolder.h"
 #include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
 #if TAVU_HAS_SPECIAL_FILES
 
-using specialfiles::PrivateFolder;
 using specialfiles::returnsPromptly;
 
 namespace
@@ -20,11 +20,19 @@ juce::File writeBytes (const juce::File& file, size_t size)
 }
 
 const juce::MemoryBlock untouched ("kept", 4);
+
+// A new folder inside this test process's private folder.
+struct Folder
+{
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    juce::File folder = testsupport::freshFolder ("regular-file");
+};
 } // namespace
 
 TEST (RegularFile, ReadsAFileUpToItsLimit)
 {
-    const PrivateFolder temp;
+    const Folder temp;
     const auto file = writeBytes (temp.file ("ten.bin"), 10);
 
     juce::MemoryBlock out;
@@ -49,7 +57,7 @@ TEST (RegularFile, ReadsAFileUpToItsLimit)
 
 TEST (RegularFile, ReadStartTakesOnlyTheFirstBytes)
 {
-    const PrivateFolder temp;
+    const Folder temp;
     const auto file = writeBytes (temp.file ("ten.bin"), 10);
 
     juce::MemoryBlock out;
@@ -62,7 +70,7 @@ TEST (RegularFile, ReadStartTakesOnlyTheFirstBytes)
 
 TEST (RegularFile, RefusesWhatIsNoRegularFileAtOnce)
 {
-    const PrivateFolder temp;
+    const Folder temp;
     const auto pipe = temp.file ("pipe");
     const auto zero = temp.file ("zero");
     const auto dangling = temp.file ("dangling");

@@ -1,17 +1,17 @@
 #include "EditorTestSupport.h"
+#include "support/PrivateFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <thread>
 
 namespace
 {
-// A scratch folder removed with the test.
+// A scratch folder inside the process's private folder, removed with the test.
 struct ScratchFolder
 {
-    ScratchFolder() { folder.createDirectory(); }
     ~ScratchFolder() { folder.deleteRecursively(); }
 
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tavu-editor-test", "");
+    juce::File folder = testsupport::freshFolder ("editor");
 };
 
 bool writeTone (const juce::File& file, int frames, double sampleRate)

@@ -18,7 +18,10 @@ for tool in Xvfb matchbox-window-manager xwininfo import identify; do
     fi
 done
 
-work="$(mktemp -d)"
+# A private folder (HOME, XDG folders, documents and TMPDIR point into it): the
+# application's settings stay away from the user's own and from other runs.
+source "$(dirname "${BASH_SOURCE[0]}")/../support/private_folder.sh"
+private_folder editor-window
 pids=()
 
 cleanup()
@@ -36,31 +39,29 @@ cleanup()
         kill -KILL "${pids[i]}" 2> /dev/null
         wait "${pids[i]}" 2> /dev/null
     done
-    rm -rf "$work"
+    remove_private_folder
 }
 trap cleanup EXIT
 
-# Keep the application's settings away from the user's own.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
-
-# A display number of our own, well away from :0 (which JUCE programs use when
-# DISPLAY is unset) and from xvfb-run's :99. A number another server holds makes
-# Xvfb exit at once; then the next one is tried.
+# A display of our own. The server itself says when it holds the number and is
+# ready (-displayfd writes the number once it accepts connections); a number that
+# another server holds makes it exit instead, and the next one is tried. The
+# numbers start at a random point far from :0 (where JUCE programs look when
+# DISPLAY is unset) and from the low numbers people and xvfb-run use.
 display=""
-first=$((120 + $$ % 400))
-deadline=$((SECONDS + 10))
-for n in $(seq "$first" $((first + 40))); do
+first=$((1000 + (RANDOM * 32768 + RANDOM) % 20000))
+deadline=$((SECONDS + 20))
+for n in $(seq "$first" $((first + 30))); do
     ((SECONDS < deadline)) || break
-    [[ -e "/tmp/.X$n-lock" || -e "/tmp/.X11-unix/X$n" ]] && continue
-    Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+    : > "$work/displayfd"
+    Xvfb ":$n" -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3> "$work/displayfd" > "$work/xvfb.log" 2>&1 &
     xvfb=$!
-    for _ in $(seq 1 100); do
-        kill -0 "$xvfb" 2> /dev/null || break
-        if [[ -e "/tmp/.X11-unix/X$n" ]] && DISPLAY=":$n" xwininfo -root > /dev/null 2>&1; then
+    for _ in $(seq 1 150); do
+        if [[ "$(cat "$work/displayfd")" == "$n" ]]; then
             display=":$n"
             break
         fi
+        kill -0 "$xvfb" 2> /dev/null || break
         sleep 0.1
     done
     if [[ -n "$display" ]]; then

@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "support/PrivateFolder.h"
 #include "support/SpecialFiles.h"
 
 #include <limits>
@@ -266,24 +267,24 @@ TEST (WavImport, LoadFileSetsTheUserParameters)
         {4411, 0.3f, 1.0f, 0.3f},
     };
 
-    juce::TemporaryFile temporary (".wav");
+    const auto file = testsupport::freshFolder ("wav").getChildFile ("chosen.wav");
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.frames);
-        ASSERT_TRUE (temporary.getFile().replaceWithData (makeSilentWav (1, 44100.0, c.frames).getData(),
-                                                          makeSilentWav (1, 44100.0, c.frames).getSize()));
+        const auto bytes = makeSilentWav (1, 44100.0, c.frames);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
         Processor processor;
         set (processor, "userlevel", c.levelBefore);
         set (processor, "importmode", 1.0f - c.expectedMode);
 
-        processor.loadFile (temporary.getFile());
+        processor.loadFile (file);
         waitForJobs (processor);
         deliverAsyncUpdate (processor);
 
         EXPECT_EQ (raw (processor, "userengine"), 1.0f);
         EXPECT_EQ (raw (processor, "importmode"), c.expectedMode);
         EXPECT_FLOAT_EQ (raw (processor, "userlevel"), c.expectedLevel);
-        EXPECT_TRUE (status (processor).startsWith (temporary.getFile().getFileName()));
+        EXPECT_TRUE (status (processor).startsWith (file.getFileName()));
     }
 }
 
@@ -293,15 +294,14 @@ TEST (WavImport, LoadFileReportsUnreadableAndEmptyFiles)
     ASSERT_TRUE (processor.loadBytes (makeSilentWav (1, 44100.0, 100), "old.wav"));
     const auto old = processor.mediaStore.currentAsset();
 
-    const auto missing = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tavu-no-such-file.wav");
-    missing.deleteFile();
-    processor.loadFile (missing);
+    const auto folder = testsupport::freshFolder ("wav");
+    processor.loadFile (folder.getChildFile ("no-such-file.wav"));
     waitForJobs (processor);
     EXPECT_EQ (status (processor), "File inaccessible or too large");
 
-    juce::TemporaryFile empty (".wav");
-    ASSERT_TRUE (empty.getFile().create());
-    processor.loadFile (empty.getFile());
+    const auto empty = folder.getChildFile ("empty.wav");
+    ASSERT_TRUE (empty.create());
+    processor.loadFile (empty);
     waitForJobs (processor);
     EXPECT_EQ (status (processor), "WAV rejected: 16 MB maximum");
 
@@ -315,12 +315,12 @@ TEST (WavImport, LoadFileReportsUnreadableAndEmptyFiles)
 TEST (WavImport, LoadFileSaysLoadingAtOnce)
 {
     Processor processor;
-    juce::TemporaryFile temporary (".wav");
+    const auto file = testsupport::freshFolder ("wav").getChildFile ("chosen.wav");
     const auto bytes = makeSilentWav (1, 44100.0, 100);
-    ASSERT_TRUE (temporary.getFile().replaceWithData (bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 
     processor.threadPool.addJob ([] { juce::Thread::sleep (100); });
-    processor.loadFile (temporary.getFile());
+    processor.loadFile (file);
     EXPECT_EQ (status (processor), "Loading...");
     waitForJobs (processor);
 }
@@ -330,9 +330,9 @@ TEST (WavImport, LoadFileSaysLoadingAtOnce)
 // it); a link to /dev/zero would read until memory runs out. Both are refused at once.
 TEST (WavImport, LoadFileRefusesPipesAndDevicesAtOnce)
 {
-    const specialfiles::PrivateFolder temp;
-    const auto pipe = temp.file ("pipe.wav");
-    const auto zero = temp.file ("zero.wav");
+    const auto folder = testsupport::freshFolder ("special");
+    const auto pipe = folder.getChildFile ("pipe.wav");
+    const auto zero = folder.getChildFile ("zero.wav");
     ASSERT_TRUE (specialfiles::makeFifo (pipe));
     ASSERT_TRUE (specialfiles::makeZeroLink (zero));
 
@@ -356,7 +356,7 @@ TEST (WavImport, LoadFileRefusesPipesAndDevicesAtOnce)
     }
 
     // The pool thread is free again: the next import goes through.
-    const auto real = temp.file ("real.wav");
+    const auto real = folder.getChildFile ("real.wav");
     const auto bytes = makeSilentWav (1, 44100.0, 4410);
     ASSERT_TRUE (real.replaceWithData (bytes.getData(), bytes.getSize()));
     processor.loadFile (real);

@@ -372,12 +372,15 @@ TEST_P (FactoryPadChord, EightNotesAtFullVelocityStayBelowFullScale)
 
 INSTANTIATE_TEST_SUITE_P (Factory, FactoryPadChord, testing::Range (0, padCount));
 
-// Not part of the suite: renders every program to /tmp/tavu_factory/NN.wav and prints
-// its levels, for listening and balancing the bank. Run with
+// Not part of the suite: renders every program to tavu_factory/NN.wav in the current
+// folder (or in $TAVU_LISTEN_FOLDER) and prints its levels, for listening and balancing
+// the bank. Run with
 // --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_WritesEveryProgram*'.
-TEST (FactoryBankListening, DISABLED_WritesEveryProgramToTmp)
+TEST (FactoryBankListening, DISABLED_WritesEveryProgramToAFolder)
 {
-    const juce::File folder ("/tmp/tavu_factory");
+    const auto chosen = juce::SystemStats::getEnvironmentVariable ("TAVU_LISTEN_FOLDER", {});
+    const auto folder = juce::File::isAbsolutePath (chosen) ? juce::File (chosen)
+                                                            : juce::File::getCurrentWorkingDirectory().getChildFile ("tavu_factory");
     folder.createDirectory();
 
     for (int i = 0; i < programCount; ++i)

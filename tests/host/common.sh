@@ -1,10 +1,11 @@
 # Shared helpers of the host tests. Each test script sources this file, works in
-# a private temporary folder (HOME and XDG folders included), starts what it
-# needs by PID and stops only those processes again.
+# a private folder of its own ($work; HOME, XDG folders, documents and TMPDIR
+# point into it), starts what it needs by PID and stops only those processes again.
 set -uo pipefail
 
 skip_code=77
-work="$(mktemp -d "${TMPDIR:-/tmp}/tavu-host-test.XXXXXX")"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/private_folder.sh"
+private_folder "host-$(basename "$0" .sh)"
 started_pids=()
 
 cleanup ()
@@ -21,12 +22,9 @@ cleanup ()
         kill -9 "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
-    [ -n "${TAVU_KEEP_WORK:-}" ] && echo "kept $work" || rm -rf "$work"
+    remove_private_folder
 }
 trap cleanup EXIT
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
 
 skip () { echo "SKIP: $*"; exit "$skip_code"; }
 fail () { echo "FAIL: $*"; exit 1; }

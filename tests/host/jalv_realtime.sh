@@ -4,13 +4,27 @@
 # recording its output. Everything runs for a few seconds and stops by itself.
 # usage: jalv_realtime.sh LV2_BUNDLE WAV_TOOL [HEADLESS_HOST VST3_BUNDLE]
 lv2_bundle="$1" wav_tool="$2" headless_host="${3:-}" vst3_bundle="${4:-}"
+
+# JACK keeps a registry shared by every server of the machine, its semaphores and
+# its sockets in /dev/shm: two runs at once collide there even with servers of
+# different names. Where we may, the test runs in mount and IPC namespaces of its
+# own with a private /dev/shm, which vanishes with the last process in it.
+if [ -z "${TAVU_PRIVATE_SHM:-}" ] && command -v unshare >/dev/null \
+    && unshare --mount --ipc --propagation private true 2>/dev/null; then
+    export TAVU_PRIVATE_SHM=1
+    exec unshare --mount --ipc --propagation private \
+        bash -c 'mount -t tmpfs -o size=1g,mode=1777 tavu-shm /dev/shm && exec bash "$0" "$@"' "$0" "$@"
+fi
 source "$(dirname "$0")/common.sh"
+[ "${TAVU_PRIVATE_SHM:-}" = 1 ] && note "private /dev/shm and IPC namespace" || note "shared /dev/shm (no namespaces here)"
 
 need jackd jalv jack_midiseq jack_rec jack_lsp jack_connect jack_wait
 [ -d "$lv2_bundle" ] || fail "LV2 bundle not built: $lv2_bundle"
 
 uri="https://tavu.invalid/plugins/duve"
-export JACK_DEFAULT_SERVER="tavu-test-$$"
+# A JACK server of our own: its name carries the process id and the private
+# folder's random part, and every JACK client here finds it through this variable.
+export JACK_DEFAULT_SERVER="tavu-$$-${work##*.}"
 mkdir -p "$work/lv2"
 ln -s "$(cd "$lv2_bundle" && pwd)" "$work/lv2/tavu.lv2"
 export LV2_PATH="$work/lv2"

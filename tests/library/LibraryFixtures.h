@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Processor.h"
+#include "support/PrivateFolder.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -10,14 +11,10 @@
 
 namespace libtest
 {
-// A fresh folder under the system's temporary folder, removed with its contents.
+// A fresh folder inside the process's private folder, removed with its contents.
 struct TempFolder
 {
-    TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tavu_library_test", "", false))
-    {
-        folder.createDirectory();
-    }
+    TempFolder() : folder (testsupport::freshFolder ("library")) {}
 
     ~TempFolder() { folder.deleteRecursively(); }
 

@@ -3,6 +3,8 @@
 // Builders for prologue program records and for .prlgprog / .prlglib archives, for
 // tests of the importer and of everything that browses prologue files. Header-only.
 
+#include "support/PrivateFolder.h"
+
 #include <juce_core/juce_core.h>
 #include <vector>
 
@@ -217,13 +219,10 @@ inline juce::MemoryBlock rawZip (const std::vector<Entry>& entries)
     return out.getMemoryBlock();
 }
 
-// A fresh folder under the system's temporary folder, deleted with its contents.
+// A fresh folder inside the process's private folder, deleted with its contents.
 struct TempFolder
 {
-    TempFolder() : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tavu-prologue", "", false))
-    {
-        folder.createDirectory();
-    }
+    TempFolder() : folder (testsupport::freshFolder ("prologue")) {}
 
     ~TempFolder() { folder.deleteRecursively(); }
 

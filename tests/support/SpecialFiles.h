@@ -2,7 +2,7 @@
 
 // Special files for the tests of the file readers: a named pipe, whose open for reading
 // waits for a writer, and a link to /dev/zero, which never ends. Each test makes them
-// inside a folder of its own (a fixture's temporary folder, or a PrivateFolder).
+// inside a folder of its own (a fixture's temporary folder, or testsupport::freshFolder).
 
 #include <juce_core/juce_core.h>
 
@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -21,31 +20,6 @@
 
 namespace specialfiles
 {
-// A folder of the test process's own (mkdtemp: the process id and a random part), removed
-// with what it holds.
-struct PrivateFolder
-{
-    PrivateFolder()
-    {
-        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("tavu-special-" + juce::String (getpid()) + "-XXXXXX")
-                           .getFullPathName()
-                           .toStdString();
-        if (mkdtemp (pattern.data()) != nullptr)
-            folder = juce::File (pattern);
-    }
-
-    ~PrivateFolder()
-    {
-        if (folder != juce::File())
-            folder.deleteRecursively (false);
-    }
-
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-
-    juce::File folder;
-};
-
 inline bool makeFifo (const juce::File& file)
 {
     return mkfifo (file.getFullPathName().toRawUTF8(), 0600) == 0;
