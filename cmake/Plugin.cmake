@@ -1,5 +1,5 @@
 # The plug-in: its shared code is the static library "TavuDuve" that holds every
-# source of engine/, prologue/, midicc/, library/ and editor/ together with the
+# source of common/, engine/, prologue/, midicc/, library/ and editor/ together with the
 # JUCE modules. The format targets (TavuDuve_VST3, ...), the tests and the tools
 # all link that one library.
 

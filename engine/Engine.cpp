@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include "engine/RawValue.h"
 #include "engine/Voice.h"
 #include "midicc/MidiCC.h"
 
@@ -17,8 +18,8 @@ void Engine::noteOn (int midiChannel, int midiNoteNumber, float velocity)
 {
     const juce::ScopedLock sl (lock);
 
-    const int mode = (int) apvts.getRawParameterValue ("mode")->load();
-    const float depth = apvts.getRawParameterValue ("depth")->load();
+    const int mode = (int) rawValue (*apvts.getRawParameterValue ("mode"));
+    const float depth = rawValue (*apvts.getRawParameterValue ("depth"));
 
     // Mono: every note on this channel goes into its release before the new one starts.
     if (mode == 1)
@@ -39,7 +40,7 @@ void Engine::noteOn (int midiChannel, int midiNoteNumber, float velocity)
         if (voice == nullptr)
             continue;
 
-        if (apvts.getRawParameterValue ("glide")->load() > 0.0f && lastNoteHz > 0.0)
+        if (rawValue (*apvts.getRawParameterValue ("glide")) > 0.0f && lastNoteHz > 0.0)
             voice->currentHz = lastNoteHz;
 
         voice->channelIndex = channelIndex;

@@ -1,5 +1,6 @@
 #include "engine/Processor.h"
 
+#include "engine/RawValue.h"
 #include "engine/Voice.h"
 
 namespace
@@ -8,7 +9,7 @@ constexpr int voiceCount = 16;
 
 float raw (juce::AudioProcessorValueTreeState& apvts, const char* id)
 {
-    return apvts.getRawParameterValue (id)->load();
+    return rawValue (*apvts.getRawParameterValue (id));
 }
 
 // A message-thread parameter write, recorded by the host as one gesture.
@@ -23,19 +24,16 @@ void writeWithGesture (juce::AudioProcessorValueTreeState& apvts, const char* id
 }
 Processor::EffectParameters effectParametersOf (juce::AudioProcessorValueTreeState& apvts)
 {
-    return { apvts.getRawParameterValue ("chorus"),   apvts.getRawParameterValue ("chorusenabled"),
-             apvts.getRawParameterValue ("delay"),    apvts.getRawParameterValue ("delayenabled"),
-             apvts.getRawParameterValue ("feedback"), apvts.getRawParameterValue ("master"),
-             apvts.getRawParameterValue ("time") };
+    return {apvts.getRawParameterValue ("chorus"),   apvts.getRawParameterValue ("chorusenabled"),
+            apvts.getRawParameterValue ("delay"),    apvts.getRawParameterValue ("delayenabled"),
+            apvts.getRawParameterValue ("feedback"), apvts.getRawParameterValue ("master"),
+            apvts.getRawParameterValue ("time")};
 }
 } // namespace
 
 Processor::Processor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "RIZURIRE", layout()),
-      midiCC (apvts),
-      engine (apvts, midiCC),
-      effectParameters (effectParametersOf (apvts))
+      apvts (*this, nullptr, "RIZURIRE", layout()), midiCC (apvts), engine (apvts, midiCC), effectParameters (effectParametersOf (apvts))
 {
     for (int i = 0; i < voiceCount; ++i)
         engine.addVoice (new Voice (apvts, mediaStore, engine.modWheel));
@@ -75,7 +73,7 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     {
         engine.allNotesOff (0, false);
         dcBlocker.reset();
-        pingPong.reset (effectParameters.time->load());
+        pingPong.reset (rawValue (*effectParameters.time));
         ensemble.reset();
     }
 
@@ -83,16 +81,16 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     engine.renderNextBlock (buffer, midi, 0, buffer.getNumSamples());
     dcBlocker.process (buffer);
 
-    const float chorusDepth = effectParameters.chorusenabled->load() > 0.5f ? effectParameters.chorus->load() : 0.0f;
+    const float chorusDepth = rawValue (*effectParameters.chorusenabled) > 0.5f ? rawValue (*effectParameters.chorus) : 0.0f;
     ensemble.process (buffer, chorusDepth);
 
-    const float time = effectParameters.time->load();
-    const float feedback = effectParameters.feedback->load();
-    const float delayDepth = effectParameters.delayenabled->load() > 0.5f ? effectParameters.delay->load() : 0.0f;
+    const float time = rawValue (*effectParameters.time);
+    const float feedback = rawValue (*effectParameters.feedback);
+    const float delayDepth = rawValue (*effectParameters.delayenabled) > 0.5f ? rawValue (*effectParameters.delay) : 0.0f;
     pingPong.process (buffer, time, feedback, delayDepth);
 
-    const float master = effectParameters.master->load();
-    if (! buffer.hasBeenCleared())
+    const float master = rawValue (*effectParameters.master);
+    if (!buffer.hasBeenCleared())
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
             buffer.applyGain (channel, 0, buffer.getNumSamples(), master);
 }

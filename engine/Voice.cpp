@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "engine/FastMath.h"
+#include "engine/RawValue.h"
 
 #include <cmath>
 #include <iterator>
@@ -241,7 +242,7 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, 
 {
     float value[parameterCount];
     for (size_t i = 0; i < params.size(); ++i)
-        value[i] = params[i]->load();
+        value[i] = rawValue (*params[i]);
 
     const float cutoff = value[cutoffParameter];
     const float depth = value[depthParameter];

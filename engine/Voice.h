@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/MediaStore.h"
+#include "engine/RawValue.h"
 
 #include <array>
 #include <atomic>
@@ -95,7 +96,7 @@ public:
         int crossfade = 0;
     };
 
-    float raw (Parameter parameter) const { return params[(size_t) parameter]->load(); }
+    float raw (Parameter parameter) const { return rawValue (*params[(size_t) parameter]); }
     void startUserNote();
     UserBlock prepareUserBlock() const;
     // One sample of the USER oscillator at the given frequency.

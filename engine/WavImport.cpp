@@ -1,3 +1,4 @@
+#include "common/RegularFile.h"
 #include "engine/Processor.h"
 
 #include <cmath>
@@ -12,6 +13,99 @@ constexpr double maximumRate = 192000.0;
 constexpr double maximumSeconds = 30.0;
 
 const char* const invalidWavText = "Invalid WAV: mono/stereo, up to 30 s, 8-192 kHz";
+
+// The WAV bytes as the reader sees them, noting a read that came up short: JUCE fills
+// the frames that a data chunk promises but does not hold with silence.
+class WavByteStream : public juce::MemoryInputStream
+{
+public:
+    explicit WavByteStream (const juce::MemoryBlock& bytes) : juce::MemoryInputStream (bytes.getData(), bytes.getSize(), false) {}
+
+    int read (void* destination, int maximumBytes) override
+    {
+        const int got = juce::MemoryInputStream::read (destination, maximumBytes);
+        shortRead = shortRead || got < maximumBytes;
+        return got;
+    }
+
+    bool shortRead = false;
+};
+
+constexpr int chunkName (const char (&name)[5])
+{
+    return (int) ((juce::uint32) (unsigned char) name[0] | (juce::uint32) (unsigned char) name[1] << 8 |
+                  (juce::uint32) (unsigned char) name[2] << 16 | (juce::uint32) (unsigned char) name[3] << 24);
+}
+
+// Two things in a WAV header that JUCE's reader trusts, checked before the reader is made
+// (the chunks are walked the way that reader walks them); false when either is found:
+// - a format chunk that declares neither 1 nor 2 channels. For a WAVE_FORMAT_EXTENSIBLE
+//   file the reader adds one channel type per channel that the channel mask leaves
+//   unnamed, and for hundreds of channels runs past the last value of that enumeration;
+//   only mono and stereo files are accepted anyway.
+// - a metadata chunk that the reader copies into a block of its declared length, and
+//   walks, whose length runs past the end of the bytes: a few damaged bytes would cost
+//   gigabytes and minutes.
+bool headerIsSafeForJuce (const juce::MemoryBlock& bytes)
+{
+    juce::MemoryInputStream in (bytes.getData(), bytes.getSize(), false);
+
+    juce::uint64 end = 0;
+    juce::int64 dataLength = 0;
+    const int first = in.readInt();
+    const bool rf64 = first == chunkName ("RF64");
+
+    if (rf64)
+        in.skipNextBytes (4);
+    else if (first == chunkName ("RIFF"))
+        end = (juce::uint32) in.readInt() + (juce::uint64) in.getPosition();
+    else
+        return true;
+
+    const auto startOfRiff = in.getPosition();
+    if (in.readInt() != chunkName ("WAVE"))
+        return true;
+
+    if (rf64 && in.readInt() == chunkName ("ds64"))
+    {
+        const auto length = (juce::uint32) in.readInt();
+        if (length < 28)
+            return true;
+
+        const auto chunkEnd = in.getPosition() + length + (length & 1);
+        end = (juce::uint64) in.readInt64() + (juce::uint64) startOfRiff;
+        dataLength = in.readInt64();
+        in.setPosition (chunkEnd);
+    }
+
+    while ((juce::uint64) in.getPosition() < end && !in.isExhausted())
+    {
+        const int type = in.readInt();
+        const auto length = (juce::uint32) in.readInt();
+        auto chunkEnd = in.getPosition() + length + (length & 1);
+
+        const bool copiedWhole = type == chunkName ("bext") || type == chunkName ("smpl") || type == chunkName ("inst") ||
+                                 type == chunkName ("INST") || type == chunkName ("cue ");
+        if (copiedWhole && in.getPosition() + length > (juce::int64) bytes.getSize())
+            return false;
+
+        if (type == chunkName ("fmt "))
+        {
+            in.skipNextBytes (2);
+            const int channels = in.readShort();
+            if (channels != 1 && channels != 2)
+                return false;
+        }
+        else if (type == chunkName ("data") && rf64 && dataLength > 0)
+        {
+            chunkEnd = in.getPosition() + dataLength + (dataLength & 1);
+        }
+
+        in.setPosition (chunkEnd);
+    }
+
+    return true;
+}
 } // namespace
 
 bool Processor::loadBytes (const juce::MemoryBlock& bytes, const juce::String& name)
@@ -22,11 +116,17 @@ bool Processor::loadBytes (const juce::MemoryBlock& bytes, const juce::String& n
         return false;
     }
 
+    if (!headerIsSafeForJuce (bytes))
+    {
+        mediaStore.message (invalidWavText);
+        return false;
+    }
+
     // The stream reads the caller's bytes in place; the format deletes it when it
     // cannot make a reader, the reader deletes it otherwise.
     juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        format.createReaderFor (new juce::MemoryInputStream (bytes.getData(), bytes.getSize(), false), true));
+    auto* stream = new WavByteStream (bytes);
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream, true));
 
     if (reader == nullptr || reader->sampleRate < minimumRate || reader->sampleRate > maximumRate || reader->lengthInSamples < 2 ||
         (double) reader->lengthInSamples > reader->sampleRate * maximumSeconds || reader->numChannels < 1 || reader->numChannels >= 3)
@@ -43,8 +143,10 @@ bool Processor::loadBytes (const juce::MemoryBlock& bytes, const juce::String& n
     asset->wavData = bytes;
     asset->name = name;
 
+    // Only the sample reads count: the header reads may end short of a chunk's end.
+    stream->shortRead = false;
     juce::AudioBuffer<float> decoded (channelCount, length);
-    if (!reader->read (&decoded, 0, length, 0, true, true))
+    if (!reader->read (&decoded, 0, length, 0, true, true) || stream->shortRead)
     {
         mediaStore.message ("Could not read WAV");
         return false;
@@ -84,7 +186,7 @@ void Processor::loadFile (const juce::File& file)
         [this, file]
         {
             juce::MemoryBlock data;
-            if (file.getSize() > (juce::int64) maximumWavBytes || !file.loadFileAsData (data))
+            if (!RegularFile::read (file, (juce::int64) maximumWavBytes, data))
             {
                 mediaStore.message ("File inaccessible or too large");
                 return;

@@ -1,9 +1,9 @@
+#include "common/RegularFile.h"
 #include "library/LibraryDetail.h"
 #include "prologue/ProloguePatch.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <set>
 
 namespace
@@ -12,33 +12,15 @@ constexpr juce::int64 minimumPatchSize = 12;
 constexpr juce::int64 maximumPatchSize = 41943040;
 constexpr size_t maximumFolderItems = 2000;
 
-// A patch value: the whole trimmed text must be one finite strtod number.
-bool parsePatchNumber (const juce::var& value, double& out)
+bool startsWithStateMagic (const juce::MemoryBlock& bytes)
 {
-    const auto text = value.toString().trim().toStdString();
-    if (text.empty())
-        return false;
-
-    char* end = nullptr;
-    const double number = std::strtod (text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0' || !std::isfinite (number))
-        return false;
-
-    out = number;
-    return true;
+    return bytes.getSize() >= 4 && juce::ByteOrder::littleEndianInt (bytes.getData()) == library::stateMagic;
 }
 
 bool startsWithStateMagic (const juce::File& file)
 {
-    juce::FileInputStream stream (file);
-    if (!stream.openedOk())
-        return false;
-
-    char header[4] = {};
-    if (stream.read (header, 4) != 4)
-        return false;
-
-    return juce::ByteOrder::littleEndianInt (header) == library::stateMagic;
+    juce::MemoryBlock header;
+    return RegularFile::readStart (file, maximumPatchSize, 4, header) && startsWithStateMagic (header);
 }
 
 juce::String displayName (const juce::File& file)
@@ -51,18 +33,9 @@ juce::String displayName (const juce::File& file)
 
 juce::ValueTree Processor::readSoloState (const juce::File& file)
 {
-    if (!file.existsAsFile())
-        return {};
-
-    const auto size = file.getSize();
-    if (size < minimumPatchSize || size > maximumPatchSize)
-        return {};
-
-    if (!startsWithStateMagic (file))
-        return {};
-
     juce::MemoryBlock bytes;
-    if (!file.loadFileAsData (bytes))
+    if (!RegularFile::read (file, maximumPatchSize, bytes) || (juce::int64) bytes.getSize() < minimumPatchSize ||
+        !startsWithStateMagic (bytes))
         return {};
 
     const auto xml = library::xmlFromStateBytes (bytes.getData(), bytes.getSize());
@@ -93,7 +66,7 @@ bool Processor::soloParametersValid (const juce::ValueTree& tree) const
             return false;
 
         double number = 0.0;
-        if (!parsePatchNumber (child.getProperty ("value"), number))
+        if (!library::parseParameterNumber (child.getProperty ("value"), number))
             return false;
 
         const auto value = (float) number;
@@ -158,7 +131,7 @@ bool Processor::applySolo (const juce::File& file)
                                            return false;
 
                                        double number = 0.0;
-                                       parsePatchNumber (child.getProperty ("value"), number);
+                                       library::parseParameterNumber (child.getProperty ("value"), number);
                                        if (id == "mode")
                                            number = number == 1.0 ? 1.0 : 0.0;
                                        value = (float) number;
@@ -200,8 +173,6 @@ bool Processor::openSoloFolder (const juce::File& path, bool apply)
         if (items.size() >= maximumFolderItems)
             break;
 
-        // Too small to be a patch: not opened at all, so that device and other special
-        // files (which report no size) cannot block the scan.
         if (file.isHidden() || file.hasFileExtension ("tavubank;prlgprog;prlglib") || file.getSize() < minimumPatchSize ||
             !startsWithStateMagic (file) || !soloParametersValid (readSoloState (file)))
             continue;

@@ -3,6 +3,55 @@
 #include "prologue/XmlSafety.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+bool isDigit (char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Past the digits of a run, counting those after its leading zeros (which JUCE's
+// readers skip without accumulating them).
+const char* skipDigits (const char* c, int& significant)
+{
+    while (*c == '0')
+        ++c;
+    for (significant = 0; isDigit (*c); ++c)
+        ++significant;
+    return c;
+}
+
+// The end of the number that starts at c, or null when JUCE's JSON reader would overflow
+// reading it: it gathers the integer digits into a 64-bit integer (18 significant digits
+// always fit) and the exponent digits into an int (9 always fit).
+const char* endOfSafeNumber (const char* c)
+{
+    int significant = 0;
+    c = skipDigits (c, significant);
+    if (significant > 18)
+        return nullptr;
+
+    if (*c == '.')
+        for (++c; isDigit (*c); ++c)
+        {
+        }
+
+    if (*c == 'e' || *c == 'E')
+    {
+        ++c;
+        if (*c == '+' || *c == '-')
+            ++c;
+        c = skipDigits (c, significant);
+        if (significant > 9)
+            return nullptr;
+    }
+
+    return c;
+}
+} // namespace
 
 namespace library
 {
@@ -75,20 +124,20 @@ juce::var parseBankText (const juce::String& text)
         return {};
 
     int depth = 0;
-    bool inString = false;
+    char quote = 0;
 
     for (auto* c = text.toRawUTF8(); *c != 0; ++c)
     {
-        if (inString)
+        if (quote != 0)
         {
             if (*c == '\\' && c[1] != 0)
                 ++c;
-            else if (*c == '"')
-                inString = false;
+            else if (*c == quote)
+                quote = 0;
         }
-        else if (*c == '"')
+        else if (*c == '"' || *c == '\'')
         {
-            inString = true;
+            quote = *c;
         }
         else if (*c == '[' || *c == '{')
         {
@@ -98,6 +147,22 @@ juce::var parseBankText (const juce::String& text)
         else if (*c == ']' || *c == '}')
         {
             depth = std::max (0, depth - 1);
+        }
+        else if (*c == '-')
+        {
+            // JUCE's reader takes whatever follows the minus (after white space) as the
+            // first digit, so "-z" would start a number at 74.
+            while (*(c + 1) == ' ' || (*(c + 1) >= '\t' && *(c + 1) <= '\r'))
+                ++c;
+            if (!isDigit (*(c + 1)))
+                return {};
+        }
+        else if (isDigit (*c))
+        {
+            c = endOfSafeNumber (c);
+            if (c == nullptr)
+                return {};
+            --c;
         }
     }
 
@@ -129,7 +194,32 @@ bool decodeWavText (const juce::String& text, juce::MemoryBlock& out)
     if (negative && value > 0)
         return false;
 
+    // Text that ends before the announced count would decode with the rest left as zeros:
+    // every byte needs its 8 bits in 6-bit groups (the characters JUCE's decoder takes).
+    juce::int64 groups = 0;
+    for (auto c = text.getCharPointer() + dot + 1; !c.isEmpty(); ++c)
+        if (juce::isPositiveAndBelow ((int) *c - 43, 80))
+            ++groups;
+
+    if (groups * 6 < value * 8)
+        return false;
+
     return out.fromBase64Encoding (text);
+}
+
+bool parseParameterNumber (const juce::var& value, double& out)
+{
+    const auto text = value.toString().trim().toStdString();
+    if (text.empty())
+        return false;
+
+    char* end = nullptr;
+    const double number = std::strtod (text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !std::isfinite (number))
+        return false;
+
+    out = number;
+    return true;
 }
 
 void sortByFileName (juce::Array<juce::File>& files)

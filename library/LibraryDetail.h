@@ -29,15 +29,22 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBytes (const void* data, size_t si
 // iterators trust lead bytes, so malformed text could walk them past the terminator.
 bool validUtf8 (const char* text, size_t size);
 
-// JSON::parse of a bank text, or void when it is not well-formed UTF-8 or its arrays
-// and objects nest deeper than maxNestingDepth (such text reads as text that does not parse).
+// JSON::parse of a bank text, or void when it is not well-formed UTF-8, its arrays and
+// objects nest deeper than maxNestingDepth, or a number has more integer digits than a
+// 64-bit integer or more exponent digits than a 32-bit one holds, or a minus sign is not
+// followed by a digit, which JUCE's reader would overflow or misread (such text reads as
+// text that does not parse).
 juce::var parseBankText (const juce::String& text);
 
 // Decodes JUCE's base-64 form ("<byte count>.<6-bit groups>") into out. False when the
 // text has no "." or announces a byte count that no text of the accepted length can
 // carry (negative or above maxWavTextLength), so a damaged count never turns into a
-// huge allocation.
+// huge allocation, or more bytes than its text holds (a truncated text).
 bool decodeWavText (const juce::String& text, juce::MemoryBlock& out);
+
+// A parameter value of a patch or a restored state: the whole trimmed text must be one
+// finite strtod number (so nan, inf, 440Hz and an empty text are none).
+bool parseParameterNumber (const juce::var& value, double& out);
 
 // Natural, case-insensitive order of file names (prog 2 before Prog 10).
 void sortByFileName (juce::Array<juce::File>& files);

@@ -1,3 +1,4 @@
+#include "common/RegularFile.h"
 #include "library/LibraryDetail.h"
 #include "prologue/ProloguePatch.h"
 
@@ -44,13 +45,14 @@ bool Processor::openSource (const juce::File& source, bool apply)
 
     if (source.hasFileExtension ("tavubank"))
     {
-        if (!source.existsAsFile() || source.getSize() > maximumBankFileSize)
+        juce::MemoryBlock bytes;
+        if (!RegularFile::read (source, maximumBankFileSize, bytes))
         {
             mediaStore.message ("TAVU bank missing or too large");
             return false;
         }
 
-        const auto bank = library::parseBankText (source.loadFileAsString());
+        const auto bank = library::parseBankText (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
         const int index = apply ? 0 : library::storedBrowserIndex (*this);
         return openNativeBank (bank, source.getFullPathName(), index, apply);
     }

@@ -1,6 +1,9 @@
 #include "library/LibraryDetail.h"
 #include "prologue/ProloguePatch.h"
 
+#include <cmath>
+#include <set>
+
 namespace
 {
 // Parameters added after the first saved states; a state without them gets their defaults.
@@ -18,6 +21,47 @@ bool hasChildWithId (const juce::ValueTree& tree, const juce::String& id)
         if (child.getProperty ("id").toString() == id)
             return true;
     return false;
+}
+
+// The parameter's value in its own units, as a restore keeps it.
+double currentValue (const juce::RangedAudioParameter& parameter)
+{
+    const auto value = parameter.convertFrom0to1 (parameter.getValue());
+    return std::isfinite (value) ? value : parameter.convertFrom0to1 (parameter.getDefaultValue());
+}
+
+// Only the first "PARAM" child of a parameter sets it, and only with a value that is one
+// finite number. Any other element naming a parameter, and every later "PARAM" child of
+// it, is dropped (JUCE's parameter tree would take the first element of any type); a
+// value that is not a finite number becomes the parameter's current value, so that it
+// keeps that value as if the value were missing, and nothing of it is saved again.
+void keepUsableParameterChildren (juce::AudioProcessorValueTreeState& apvts, juce::ValueTree& tree)
+{
+    std::set<juce::String> seen;
+
+    for (int i = 0; i < tree.getNumChildren();)
+    {
+        auto child = tree.getChild (i);
+        const auto id = child.getProperty ("id").toString();
+        auto* parameter = id.isEmpty() ? nullptr : apvts.getParameter (id);
+
+        if (parameter == nullptr)
+        {
+            ++i;
+            continue;
+        }
+
+        if (!child.hasType ("PARAM") || !seen.insert (id).second)
+        {
+            tree.removeChild (i, nullptr);
+            continue;
+        }
+
+        double number = 0.0;
+        if (!library::parseParameterNumber (child.getProperty ("value"), number) || !std::isfinite ((float) number))
+            child.setProperty ("value", currentValue (*parameter), nullptr);
+        ++i;
+    }
 }
 } // namespace
 
@@ -50,6 +94,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     const juce::ScopedLock guard (stateLock);
 
     auto tree = juce::ValueTree::fromXml (*xml);
+    keepUsableParameterChildren (apvts, tree);
 
     // Older states knew more voice modes; everything but Mono plays as Poly now.
     for (auto child : tree)
@@ -102,7 +147,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
         {
             juce::ValueTree child ("PARAM");
             child.setProperty ("id", parameter->paramID, nullptr);
-            child.setProperty ("value", parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+            child.setProperty ("value", currentValue (*parameter), nullptr);
             tree.appendChild (child, nullptr);
         }
     }

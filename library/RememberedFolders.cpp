@@ -1,4 +1,6 @@
+#include "common/RegularFile.h"
 #include "library/LibraryDetail.h"
+#include "prologue/XmlSafety.h"
 
 namespace
 {
@@ -15,13 +17,38 @@ juce::File settingsLocation (const juce::File& settingsFile)
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("TAVU/TAVU DUVE/browser.settings");
 }
 
-// Opened afresh on every call and written only by an explicit save.
+// Far above the two folder keys and whatever else the file may carry.
+constexpr juce::int64 maximumSettingsSize = 1048576;
+
+// juce::PropertiesFile reads its file whole and parses it as XML, so it is let near the
+// file only when that is safe: no file at all, or a regular file of at most 1 MiB holding
+// UTF-8 text that JUCE's XML parser reads safely. A named pipe would block the caller, a
+// link to /dev/zero never ends, and some damaged XML makes the parser loop for ever.
+bool settingsSafeToRead (const juce::File& location)
+{
+    if (!location.exists())
+        return true;
+
+    juce::MemoryBlock bytes;
+    if (!RegularFile::read (location, maximumSettingsSize, bytes) ||
+        !library::validUtf8 (static_cast<const char*> (bytes.getData()), bytes.getSize()))
+        return false;
+
+    return XmlSafety::canParse (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+}
+
+// Opened afresh on every call and written only by an explicit save; null when the file
+// is there but cannot be read safely (it is then neither read nor replaced).
 std::unique_ptr<juce::PropertiesFile> openSettings (const juce::File& settingsFile)
 {
+    const auto location = settingsLocation (settingsFile);
+    if (!settingsSafeToRead (location))
+        return nullptr;
+
     juce::PropertiesFile::Options options;
     options.millisecondsBeforeSaving = -1;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
-    return std::make_unique<juce::PropertiesFile> (settingsLocation (settingsFile), options);
+    return std::make_unique<juce::PropertiesFile> (location, options);
 }
 } // namespace
 
@@ -30,7 +57,7 @@ juce::File Processor::chooserDirectory (bool prologue, const juce::File& setting
     const juce::String key (folderKey (prologue));
 
     juce::String path;
-    if (const auto settings = openSettings (settingsFile); settings->containsKey (key))
+    if (const auto settings = openSettings (settingsFile); settings != nullptr && settings->containsKey (key))
     {
         // The settings file wins whenever it has the key, even when its folder is gone.
         path = settings->getValue (key);
@@ -66,6 +93,9 @@ bool Processor::rememberChooserDirectory (bool prologue, const juce::File& chose
     }
 
     const auto settings = openSettings (settingsFile);
+    if (settings == nullptr)
+        return false;
+
     settings->setValue (key, folder.getFullPathName());
     return settings->saveIfNeeded();
 }

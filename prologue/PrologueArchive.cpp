@@ -1,9 +1,6 @@
+#include "common/RegularFile.h"
 #include "prologue/ProloguePatch.h"
 #include "prologue/XmlSafety.h"
-
-#if !JUCE_WINDOWS
-#include <sys/stat.h>
-#endif
 
 #include <memory>
 
@@ -16,21 +13,6 @@ constexpr juce::int64 programRecordSize = 336;
 constexpr int maximumDeclaredPrograms = 1000;
 
 const char* const metadataName = "FileInformation.xml";
-
-// Only a regular file may be opened: a device or a named pipe could block the caller.
-bool isReadableArchiveFile (const juce::File& file)
-{
-    if (!file.existsAsFile() || file.getSize() > maximumFileSize)
-        return false;
-
-#if !JUCE_WINDOWS
-    struct stat info;
-    if (stat (file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG (info.st_mode))
-        return false;
-#endif
-
-    return true;
-}
 
 // The entry of exactly this name, if its declared size is 1 to limit bytes.
 const juce::ZipFile::ZipEntry* findEntry (const juce::ZipFile& zip, const juce::String& name, juce::int64 limit)
@@ -104,13 +86,16 @@ std::unique_ptr<juce::XmlElement> parseMetadata (const juce::MemoryBlock& bytes)
 
 bool ProloguePatch::read (const juce::File& file, int timbre, ProloguePatch& out, juce::String& error, int programIndex)
 {
-    if (!isReadableArchiveFile (file))
+    // The whole archive, read once: only a regular file, and never more than the limit.
+    juce::MemoryBlock archive;
+    if (!RegularFile::read (file, maximumFileSize, archive))
     {
         error = "File missing or too large (16 MB maximum)";
         return false;
     }
 
-    juce::ZipFile zip (file);
+    juce::MemoryInputStream archiveStream (archive, false);
+    juce::ZipFile zip (archiveStream);
     if (zip.getNumEntries() < 1 || zip.getNumEntries() > maximumEntries)
     {
         error = "Invalid archive. If this is an alias, select the original file.";
@@ -161,10 +146,12 @@ bool ProloguePatch::read (const juce::File& file, int timbre, ProloguePatch& out
 
 int ProloguePatch::countPrograms (const juce::File& file)
 {
-    if (!isReadableArchiveFile (file))
+    juce::MemoryBlock archive;
+    if (!RegularFile::read (file, maximumFileSize, archive))
         return 0;
 
-    juce::ZipFile zip (file);
+    juce::MemoryInputStream archiveStream (archive, false);
+    juce::ZipFile zip (archiveStream);
 
     const auto* entry = findEntry (zip, metadataName, maximumMetadataSize);
     if (entry == nullptr)

@@ -180,14 +180,15 @@ run_fuzzer ()
         cp -R "$corpus/." "$scratch/"
     fi
     echo "-- $name: ${fuzz_seconds} s from $(find "$scratch" -type f | wc -l) seed inputs" >"$report"
-    if ! (cd "$scratch" && ASAN_OPTIONS="abort_on_error=1:detect_leaks=1" \
+    # UBSan's findings are fatal too, so that undefined behaviour fails the step.
+    if ! (cd "$scratch" && ASAN_OPTIONS="abort_on_error=1:detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
             timeout $((fuzz_seconds + 120)) "$binary" -max_total_time="$fuzz_seconds" -timeout=10 \
             -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$root/build/fuzz/artifacts/$name-" "$scratch" \
             >"$results/$name.log" 2>&1); then
         {
             echo "FAIL: $name found a crash, a hang or a leak:"
             # The sanitizer's report and the input that caused it.
-            sed -n '/==ERROR\|^==[0-9]*== ERROR\|ERROR: libFuzzer/,$p' "$results/$name.log" | head -80
+            sed -n '/==ERROR\|^==[0-9]*== ERROR\|ERROR: libFuzzer\|runtime error/,$p' "$results/$name.log" | head -80
             grep -E "Test unit written to|artifact_prefix" "$results/$name.log" || true
         } >>"$report"
         echo 1 >"$results/$name.status"

@@ -440,6 +440,8 @@ TEST (UserOscillator, ChunksAndSkipsAgreeWithSampleBySample)
             EXPECT_EQ (rig->voice->random.getSeed(), bySample.voice->random.getSeed());
         }
         if (!cases[c].wav)
+        {
             EXPECT_EQ (byChunk.voice->vpmPrevOut, expected.back());
+        }
     }
 }

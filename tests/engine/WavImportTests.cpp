@@ -1,5 +1,6 @@
 #include "EngineTestSupport.h"
 #include "support/PrivateFolder.h"
+#include "support/SpecialFiles.h"
 
 #include <limits>
 
@@ -12,6 +13,65 @@ const juce::String invalidWav = "Invalid WAV: mono/stereo, up to 30 s, 8-192 kHz
 juce::String loadedText (const juce::String& name, const char* seconds)
 {
     return name + " " + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x94")) + " " + seconds + " s (mono)";
+}
+} // namespace
+
+namespace
+{
+// The bytes of a WAV with its last `missing` bytes cut off; the header still counts them.
+juce::MemoryBlock truncatedWav (juce::MemoryBlock bytes, size_t missing)
+{
+    bytes.setSize (bytes.getSize() - missing);
+    return bytes;
+}
+
+// The WAV with a "smpl" chunk appended that declares `length` bytes, holds 40 and counts
+// as many sample loops as it could.
+juce::MemoryBlock withSamplerChunk (juce::MemoryBlock bytes, juce::uint32 length)
+{
+    juce::MemoryOutputStream out (bytes, true);
+    out.write ("smpl", 4);
+    out.writeInt ((int) length);
+    for (int i = 0; i < 7; ++i)
+        out.writeInt (0);
+    out.writeInt (0x7fffffff);
+    out.writeInt (0);
+    out.writeInt (0);
+    out.flush();
+    const auto riffSize = juce::ByteOrder::swapIfBigEndian ((juce::uint32) bytes.getSize() - 8);
+    bytes.copyFrom (&riffSize, 4, 4);
+    return bytes;
+}
+
+// A 16-bit WAVE_FORMAT_EXTENSIBLE file of the given channel count and channel mask, 4 frames.
+juce::MemoryBlock extensibleWav (int channels, int channelMask)
+{
+    const int frames = 4;
+    const int blockAlign = 2 * channels;
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.write ("RIFF", 4);
+    out.writeInt (4 + 8 + 40 + 8 + frames * blockAlign);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (40);
+    out.writeShort ((short) 0xfffe);
+    out.writeShort ((short) channels);
+    out.writeInt (44100);
+    out.writeInt (44100 * blockAlign);
+    out.writeShort ((short) blockAlign);
+    out.writeShort (16);
+    out.writeShort (22);
+    out.writeShort (16);
+    out.writeInt (channelMask);
+    // KSDATAFORMAT_SUBTYPE_PCM
+    const unsigned char pcm[] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
+    out.write (pcm, sizeof (pcm));
+    out.write ("data", 4);
+    out.writeInt (frames * blockAlign);
+    for (int i = 0; i < frames * channels; ++i)
+        out.writeShort (1000);
+    out.flush();
+    return block;
 }
 } // namespace
 
@@ -43,6 +103,17 @@ TEST (WavImport, RejectionsKeepTheCurrentWav)
                              [] (int c, int n) { return c == 1 && n == 9 ? std::numeric_limits<float>::quiet_NaN() : 0.1f; });
          },
          "WAV rejected: invalid samples"},
+        // The header promises more frames than the data chunk holds: JUCE would read the rest as silence.
+        {"data cut in half", [] { return truncatedWav (makeSilentWav (1, 44100.0, 1000), 1000); }, "Could not read WAV"},
+        {"data one byte short", [] { return truncatedWav (makeSilentWav (2, 44100.0, 1000), 1); }, "Could not read WAV"},
+        {"29 s header, 10 bytes of data", [] { return truncatedWav (makeSilentWav (1, 44100.0, 44100 * 29), 2 * 44100 * 29 - 10); },
+         "Could not read WAV"},
+        // WAVE_FORMAT_EXTENSIBLE with more channels than its channel mask names: refused before
+        // JUCE builds a channel layout of hundreds of channel types.
+        {"extensible, 300 channels", [] { return extensibleWav (300, 0x4); }, invalidWav},
+        {"extensible, 3 channels", [] { return extensibleWav (3, 0x7); }, invalidWav},
+        // A sampler chunk whose length runs past the end: JUCE would copy and walk 16 MB of loops.
+        {"sampler chunk past the end", [] { return withSamplerChunk (makeSilentWav (1, 44100.0, 100), 16777216); }, invalidWav},
     };
 
     Processor processor;
@@ -252,4 +323,62 @@ TEST (WavImport, LoadFileSaysLoadingAtOnce)
     processor.loadFile (file);
     EXPECT_EQ (status (processor), "Loading...");
     waitForJobs (processor);
+}
+
+#if TAVU_HAS_SPECIAL_FILES
+// A named pipe would block the pool thread's open for ever (and every later import behind
+// it); a link to /dev/zero would read until memory runs out. Both are refused at once.
+TEST (WavImport, LoadFileRefusesPipesAndDevicesAtOnce)
+{
+    const auto folder = testsupport::freshFolder ("special");
+    const auto pipe = folder.getChildFile ("pipe.wav");
+    const auto zero = folder.getChildFile ("zero.wav");
+    ASSERT_TRUE (specialfiles::makeFifo (pipe));
+    ASSERT_TRUE (specialfiles::makeZeroLink (zero));
+
+    Processor processor;
+    ASSERT_TRUE (processor.loadBytes (makeSilentWav (1, 44100.0, 100), "old.wav"));
+    const auto old = processor.mediaStore.currentAsset();
+
+    for (const auto& file : {pipe, zero})
+    {
+        SCOPED_TRACE (file.getFileName());
+        processor.mediaStore.message ({});
+        EXPECT_TRUE (specialfiles::returnsPromptly ({pipe},
+                                                    [&]
+                                                    {
+                                                        processor.loadFile (file);
+                                                        while (processor.threadPool.getNumJobs() > 0)
+                                                            juce::Thread::sleep (1);
+                                                    }));
+        EXPECT_EQ (status (processor), "File inaccessible or too large");
+        EXPECT_EQ (processor.mediaStore.currentAsset(), old);
+    }
+
+    // The pool thread is free again: the next import goes through.
+    const auto real = folder.getChildFile ("real.wav");
+    const auto bytes = makeSilentWav (1, 44100.0, 4410);
+    ASSERT_TRUE (real.replaceWithData (bytes.getData(), bytes.getSize()));
+    processor.loadFile (real);
+    waitForJobs (processor);
+    EXPECT_EQ (status (processor), loadedText ("real.wav", "0.10"));
+}
+#endif
+
+TEST (WavImport, ExtensibleMonoAndStereoLoad)
+{
+    for (const auto& [channels, mask] : {std::pair<int, int>{1, 0x4}, {1, 0}, {2, 0x3}, {2, 0}})
+    {
+        SCOPED_TRACE (juce::String (channels) + " channels, mask " + juce::String (mask));
+        Processor processor;
+        ASSERT_TRUE (processor.loadBytes (extensibleWav (channels, mask), "x.wav")) << status (processor);
+        EXPECT_NEAR (processor.mediaStore.currentAsset()->buffer.getSample (0, 3), 1000.0f / 32768.0f, 1e-6f);
+    }
+}
+
+TEST (WavImport, SamplerChunkWithinTheFileLoads)
+{
+    Processor processor;
+    ASSERT_TRUE (processor.loadBytes (withSamplerChunk (makeSilentWav (1, 44100.0, 100), 40), "loops.wav")) << status (processor);
+    EXPECT_EQ (processor.mediaStore.currentAsset()->buffer.getNumSamples(), 100);
 }

@@ -41,6 +41,18 @@ awk -F'\t' '$3 == "Filter cutoff (Hz)" { print $5 }' "$work/restored.txt" | grep
     || fail "cutoff did not come back as 1000 Hz: $(grep 'Filter cutoff' "$work/restored.txt")"
 awk -F'\t' '$3 == "VCO 1 wave" { print $5 }' "$work/restored.txt" | grep -qx "Pulse" || fail "VCO 1 wave did not come back"
 
+note "a damaged state blob is refused at once"
+# JUCE's XML reader, which the host's VST3 wrapper runs on a state blob, loops for ever on
+# an instruction followed by text inside an element.
+le32 () { local n="$1"; printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((n & 255)) $(((n >> 8) & 255)) $(((n >> 16) & 255)) $(((n >> 24) & 255)))"; }
+damaged='<?xml version="1.0"?> <VST3PluginState><?pi?> text</VST3PluginState>'
+{ printf 'VC2!'; le32 "${#damaged}"; printf '%s' "$damaged"; printf '\0'; } >"$work/damaged.bin"
+output="$(timeout 30 "$headless_host" --plugin "$vst3_bundle" --state "$work/damaged.bin" --list-params 2>&1)"
+status=$?
+[ "$status" -ne 124 ] || fail "the host hung on a damaged state blob"
+[ "$status" -ne 0 ] || fail "a damaged state blob was accepted"
+echo "$output" | grep -q "cannot restore state" || fail "no clear message for a damaged state blob: $output"
+
 note "MIDI file input"
 # Format 0, 480 ticks per quarter, 120 bpm: one note from tick 0 to tick 480 (0.5 s).
 printf 'MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xe0MTrk\x00\x00\x00\x0d\x00\x90\x3c\x64\x83\x60\x80\x3c\x00\x00\xff\x2f\x00' \

@@ -329,3 +329,57 @@ TEST (Bank, DeeplyNestedTextIsAnInvalidBankNotACrash)
                         juce::String::repeatedString ("]", 100) + ", \"programs\": [ " + programJson ("A", "") + " ] }";
     EXPECT_TRUE (processor.openTavuSource (writeText (temp.file ("modest.tavubank"), modest)));
 }
+
+// Numbers whose digits would overflow JUCE's JSON reader: more integer digits than a 64-bit
+// integer holds, an exponent beyond a 32-bit one, or a minus that no digit follows. Such
+// text reads as text that does not parse; long fractions and padded exponents still read
+// as the numbers they are.
+TEST (Bank, NumbersBeyondTheReadersIntegersAreAnInvalidBank)
+{
+    TempFolder temp;
+    const auto bankWith = [] (const juce::String& version, const juce::String& cutoff)
+    {
+        return "{ \"format\": \"TAVU DUVE Bank\", \"version\": " + version + ", \"programs\": [ " +
+               programJson ("A", "\"cutoff\": " + cutoff) + " ] }";
+    };
+
+    const std::pair<juce::String, juce::String> refused[] = {
+        {"1e99999999999", "800"},
+        {"1E-99999999999", "800"},
+        {"1.5e+4294967296", "800"},
+        {"1", "12345678901234567890123"},
+        {"1", "-98765432109876543210.5"},
+        {"[ 1, 2, 100000000000000000000 ]", "800"},
+        // JUCE takes the character after a minus as a digit, whatever it is: "z" starts at 74.
+        {"-z00001000000821961", "800"},
+    };
+    for (const auto& [version, cutoff] : refused)
+    {
+        SCOPED_TRACE (version + " / " + cutoff);
+        Processor processor;
+        EXPECT_FALSE (processor.openTavuSource (writeText (temp.file ("huge.tavubank"), bankWith (version, cutoff))));
+        EXPECT_EQ (status (processor), "Invalid TAVU bank");
+        EXPECT_TRUE (processor.browserItems.empty());
+    }
+
+    const std::pair<juce::String, float> accepted[] = {
+        {"800.1234567890123456789012345678", 800.123456789f},
+        {"0.0000008e9", 800.0f},
+        {"00000000000000000000000000000000800", 800.0f},
+        {"8e00000000000000000000000000002", 800.0f},
+        {"123456789012345678e-15", 123.456789f},
+    };
+    // White space between a minus and its digits is read as JUCE reads it.
+    {
+        Processor processor;
+        EXPECT_TRUE (processor.openTavuSource (writeText (temp.file ("minus.tavubank"), bankWith ("- \n 5", "800"))));
+    }
+
+    for (const auto& [cutoff, expected] : accepted)
+    {
+        SCOPED_TRACE (cutoff);
+        Processor processor;
+        ASSERT_TRUE (processor.openTavuSource (writeText (temp.file ("fine.tavubank"), bankWith ("1", cutoff)))) << status (processor);
+        EXPECT_NEAR (value (processor, "cutoff"), expected, 0.001f);
+    }
+}

@@ -208,7 +208,9 @@ TEST (IndividualPatch, InvalidFileChangesNothing)
 TEST (IndividualPatch, InvalidWavTextChangesNothing)
 {
     TempFolder temp;
-    const juce::String texts[] = {"no dot here", "0.", "-1.AAAA", juce::String::repeatedString ("A", 25165825)};
+    // The last: a text that ends before the byte count it announces (the rest would read as zeros).
+    const juce::String texts[] = {"no dot here", "0.", "-1.AAAA", juce::String::repeatedString ("A", 25165825),
+                                  wavBytes (2205).toBase64Encoding().dropLastCharacters (100)};
     for (const auto& text : texts)
     {
         auto tree = patchTree ({{"cutoff", "500"}});

@@ -1,6 +1,9 @@
 #include "LibraryFixtures.h"
 #include "support/AllocationCounter.h"
 
+#include <cmath>
+#include <cstdlib>
+
 using namespace libtest;
 
 namespace
@@ -297,6 +300,17 @@ const WavCase wavCases[] = {
     {"NegativeCount", [] { return juce::String ("-5.AAAA"); }, "Invalid preset media", false},
     {"HugeCount", [] { return juce::String ("4000000000.AAAA"); }, "Invalid preset media", false},
     {"NotAWav", [] { return juce::MemoryBlock ("hello wav", 9).toBase64Encoding(); }, "Invalid preset media", false},
+    // The text ends before the byte count it announces: the rest would decode as zeros.
+    {"TruncatedText", [] { return wavBytes (4410).toBase64Encoding().dropLastCharacters (1000); }, "Invalid preset media", false},
+    // Complete text of a WAV whose data chunk holds fewer bytes than its frames need.
+    {"TruncatedWav",
+     []
+     {
+         auto bytes = wavBytes (4410);
+         bytes.setSize (bytes.getSize() - 1000);
+         return bytes.toBase64Encoding();
+     },
+     "Invalid preset media", false},
     {"Valid", [] { return wavBytes (4410).toBase64Encoding(); }, nullptr, true},
 };
 
@@ -416,4 +430,140 @@ TEST (PluginState, NextBlockAfterARestoreStartsFromSilence)
     EXPECT_NO_ALLOCATION (processor.processBlock (buffer, midi));
     EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
     EXPECT_FALSE (processor.resetPending.load());
+}
+
+namespace
+{
+// Every parameter of a processor, in its own units.
+std::map<juce::String, float> parameterValues (Processor& processor)
+{
+    std::map<juce::String, float> values;
+    for (auto* base : processor.getParameters())
+        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (base))
+            values[parameter->paramID] = value (processor, parameter->paramID.toRawUTF8());
+    return values;
+}
+
+// Renders a few blocks of a held chord; false when any sample is not a finite number.
+bool rendersFinite (Processor& processor, float* peak = nullptr)
+{
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    midi.ensureSize (256);
+    for (int note : {48, 60, 67})
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, 1.0f), 0);
+
+    float loudest = 0.0f;
+    bool finite = true;
+    for (int i = 0; i < 40; ++i)
+    {
+        EXPECT_NO_ALLOCATION (processor.processBlock (buffer, midi));
+        midi.clear();
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < buffer.getNumSamples(); ++n)
+            {
+                const float sample = buffer.getSample (c, n);
+                finite = finite && std::isfinite (sample);
+                loudest = std::isfinite (sample) ? juce::jmax (loudest, std::abs (sample)) : loudest;
+            }
+    }
+    if (peak != nullptr)
+        *peak = loudest;
+    return finite;
+}
+
+void expectSameValues (const std::map<juce::String, float>& actual, const std::map<juce::String, float>& expected)
+{
+    ASSERT_EQ (actual.size(), expected.size());
+    for (const auto& [id, wanted] : expected)
+        EXPECT_NEAR (actual.at (id), wanted, 1e-5f * juce::jmax (1.0f, std::abs (wanted))) << id;
+}
+
+bool isFiniteNumberText (const juce::String& text)
+{
+    const auto digits = text.toStdString();
+    char* end = nullptr;
+    const double number = std::strtod (digits.c_str(), &end);
+    return !digits.empty() && *end == 0 && std::isfinite (number);
+}
+
+const char* const unusableValues[] = {"nan", "NaN", "inf", "-inf", "1e39", "abc", "440Hz", ""};
+} // namespace
+
+// A restored value that is not one finite number leaves its parameter as it was, like a
+// missing child; nothing of it reaches the sound or the next save, and a later valid
+// state plays normally.
+TEST (PluginState, ValuesThatAreNotFiniteNumbersKeepTheCurrentValue)
+{
+    for (const char* text : unusableValues)
+    {
+        SCOPED_TRACE (juce::String ("value \"") + text + "\"");
+        const auto tree = editedState (
+            [text] (juce::ValueTree& t)
+            {
+                for (auto child : t)
+                    child.setProperty ("value", text, nullptr);
+                // A second child for one parameter: only the first counts, and neither is saved back.
+                juce::ValueTree duplicate ("PARAM");
+                duplicate.setProperty ("id", "time", nullptr);
+                duplicate.setProperty ("value", text, nullptr);
+                t.appendChild (duplicate, nullptr);
+            });
+
+        Processor processor;
+        processor.prepareToPlay (48000.0, 256);
+        set (processor, "cutoff", 640.0f);
+        set (processor, "time", 0.5f);
+        set (processor, "chorus", 0.8f);
+        set (processor, "wheelcutoff", 1.5f);
+        set (processor, "mode", 1.0f);
+        const auto before = parameterValues (processor);
+
+        restore (processor, tree);
+        expectSameValues (parameterValues (processor), before);
+        EXPECT_TRUE (rendersFinite (processor));
+
+        for (const auto& child : savedState (processor))
+        {
+            const auto saved = child.getProperty ("value").toString();
+            EXPECT_TRUE (isFiniteNumberText (saved)) << child.getProperty ("id").toString() << " " << saved;
+        }
+        EXPECT_EQ (savedState (processor).getNumChildren(), 53);
+
+        Processor valid;
+        set (valid, "cutoff", 1000.0f);
+        restore (processor, savedState (valid));
+        EXPECT_NEAR (value (processor, "cutoff"), 1000.0f, 0.01f);
+        float peak = 0.0f;
+        EXPECT_TRUE (rendersFinite (processor, &peak));
+        EXPECT_GT (peak, 0.001f);
+    }
+}
+
+// Only "PARAM" children set parameters: another element with a parameter's "id" is ignored.
+TEST (PluginState, OnlyParamChildrenSetParameters)
+{
+    const auto tree = editedState (
+        [] (juce::ValueTree& t)
+        {
+            childWithId (t, "cutoff").setProperty ("value", 1000.0, nullptr);
+            juce::ValueTree impostor ("OTHER");
+            impostor.setProperty ("id", "cutoff", nullptr);
+            impostor.setProperty ("value", 50.0, nullptr);
+            t.addChild (impostor, 0, nullptr);
+
+            t.removeChild (childWithId (t, "resonance"), nullptr);
+            juce::ValueTree lone ("OTHER");
+            lone.setProperty ("id", "resonance", nullptr);
+            lone.setProperty ("value", 0.95, nullptr);
+            t.appendChild (lone, nullptr);
+        });
+
+    Processor processor;
+    set (processor, "resonance", 0.4f);
+    restore (processor, tree);
+    EXPECT_NEAR (value (processor, "cutoff"), 1000.0f, 0.01f);
+    EXPECT_NEAR (value (processor, "resonance"), 0.4f, 1e-6f);
+    for (const auto& child : processor.apvts.state)
+        EXPECT_TRUE (child.hasType ("PARAM"));
 }

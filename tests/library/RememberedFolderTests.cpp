@@ -182,3 +182,20 @@ TEST (RememberedFolders, DefaultLocationIsUnderTheApplicationDataFolder)
     EXPECT_TRUE (expected.existsAsFile());
     EXPECT_EQ (settingsValue (expected, "tavuPatchFolder"), f.patches.getFullPathName());
 }
+
+// Text on which JUCE's XML parser would loop for ever: the settings file is neither read
+// nor replaced, and the state's folder serves.
+TEST (RememberedFolders, SettingsFileThatCannotBeParsedSafelyIsLeftAlone)
+{
+    Folders f;
+    const juce::String damaged = "<?xml version=\"1.0\"?> <PROPERTIES><?pi?> text</PROPERTIES>";
+    writeText (f.settings, damaged);
+
+    Processor processor;
+    processor.apvts.state.setProperty ("tavuPatchFolder", f.patches.getFullPathName(), nullptr);
+    EXPECT_EQ (processor.chooserDirectory (false, f.settings), f.patches);
+
+    EXPECT_FALSE (processor.rememberChooserDirectory (false, f.p, f.settings));
+    EXPECT_EQ (property (processor, "tavuPatchFolder"), f.p.getFullPathName());
+    EXPECT_EQ (f.settings.loadFileAsString(), damaged);
+}

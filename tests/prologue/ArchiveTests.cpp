@@ -5,6 +5,7 @@
 
 #if !JUCE_WINDOWS
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace PrologueFixtures;
@@ -88,6 +89,12 @@ TEST (PrologueArchive, FileMustExistAndStayWithinSixteenMegabytes)
     ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
     EXPECT_EQ (readError (pipe), fileError);
     EXPECT_EQ (ProloguePatch::countPrograms (pipe), 0);
+
+    // Nor is a link to a device: /dev/zero never ends.
+    const auto zero = temp.folder.getChildFile ("zero.prlglib");
+    ASSERT_EQ (symlink ("/dev/zero", zero.getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ (readError (zero), fileError);
+    EXPECT_EQ (ProloguePatch::countPrograms (zero), 0);
 #endif
 
     // A valid library padded with a stored entry to exactly 16 MiB.

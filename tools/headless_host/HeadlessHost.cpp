@@ -3,9 +3,12 @@
 // from the command line, a built-in demo or a Standard MIDI File, renders
 // faster than real time and writes a 24-bit WAV.
 
+#include "prologue/XmlSafety.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstring>
 #include <iostream>
 
 namespace
@@ -135,6 +138,31 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
         return false;
     }
     return true;
+}
+
+// JUCE's VST3 hosting parses a state blob ("VC2!", a 32-bit length, XML text) with its XML
+// reader before the plug-in sees it, and that reader loops for ever or recurses past the
+// stack on some damaged text. A blob is handed on only when the same safety walk that the
+// plug-in runs on its own state finds its text readable (well-formed UTF-8 included).
+bool readableStateBlob (const juce::MemoryBlock& state)
+{
+    const auto* bytes = static_cast<const char*> (state.getData());
+    if (state.getSize() < 9 || juce::ByteOrder::littleEndianInt (bytes) != 0x21324356)
+        return false;
+
+    const auto declared = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+    const auto length = juce::jmin (declared, state.getSize() - 8);
+    if (length == 0)
+        return false;
+
+    // A terminated copy, so that the UTF-8 check cannot run past the text.
+    juce::MemoryBlock text (length + 1, true);
+    text.copyFrom (bytes + 8, 0, length);
+    const auto* raw = static_cast<const char*> (text.getData());
+    if (!juce::CharPointer_UTF8::isValidString (raw, (int) length))
+        return false;
+
+    return XmlSafety::canParse (juce::String::fromUTF8 (raw, (int) std::strlen (raw)));
 }
 
 // Timed MIDI events of the whole render, in seconds.
@@ -304,6 +332,8 @@ int run (const Options& options)
         juce::MemoryBlock state;
         if (!stateIn.loadFileAsData (state))
             return fail ("cannot read state file " + stateIn.getFullPathName());
+        if (!readableStateBlob (state))
+            return fail ("cannot restore state: " + stateIn.getFullPathName() + " is not a readable state blob");
         instance->setStateInformation (state.getData(), (int) state.getSize());
     }
 

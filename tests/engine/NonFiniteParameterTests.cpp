@@ -1,0 +1,84 @@
+// A parameter value that is not a finite number (a host may write one) never reaches the
+// voices or the effects: the output stays finite, and once the values are valid again
+// the sound comes back as it was.
+#include "EngineTestSupport.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace enginetest;
+
+namespace
+{
+// Plays a chord for `blocks` blocks; the loudest sample, or NaN when any sample is not finite.
+float chordPeak (Rig& rig, int blocks)
+{
+    for (int note : {48, 60, 67})
+        rig.noteOn (1, note);
+
+    juce::AudioBuffer<float> out (2, blocks * blockSize);
+    rig.render (blocks * blockSize, &out);
+
+    float peak = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < out.getNumSamples(); ++n)
+        {
+            const float sample = out.getSample (c, n);
+            if (!std::isfinite (sample))
+                return std::numeric_limits<float>::quiet_NaN();
+            peak = juce::jmax (peak, std::abs (sample));
+        }
+    return peak;
+}
+
+void writeEveryParameter (Processor& processor, float normalised)
+{
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (normalised);
+}
+} // namespace
+
+TEST (NonFiniteParameters, NeverReachTheSound)
+{
+    const float before = [&]
+    {
+        Rig rig;
+        rig.set ("chorus", 0.7f);
+        rig.set ("delay", 0.5f);
+        return chordPeak (rig, 20);
+    }();
+    ASSERT_GT (before, 0.001f);
+
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    {
+        SCOPED_TRACE (bad);
+        Rig rig;
+        rig.set ("chorus", 0.7f);
+        rig.set ("delay", 0.5f);
+        chordPeak (rig, 2);
+
+        writeEveryParameter (*rig.processor, bad);
+        EXPECT_FALSE (std::isnan (chordPeak (rig, 20)));
+
+        // A host that resets the parameters gets its sound back, with nothing left in the lines.
+        for (auto* parameter : rig.processor->getParameters())
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+        rig.set ("chorus", 0.7f);
+        rig.set ("delay", 0.5f);
+        rig.processor->resetPending = true;
+        rig.render (blockSize);
+        const float after = chordPeak (rig, 20);
+        EXPECT_GT (after, 0.5f * before);
+        EXPECT_LT (after, 2.0f * before);
+    }
+}
+
+// Preparing for playback reads the delay time too.
+TEST (NonFiniteParameters, PrepareToPlayWithANonFiniteDelayTime)
+{
+    Rig rig;
+    rig.processor->apvts.getParameter ("time")->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    rig.processor->prepareToPlay (rate, blockSize);
+    rig.processor->apvts.getParameter ("time")->setValueNotifyingHost (0.5f);
+    EXPECT_FALSE (std::isnan (chordPeak (rig, 20)));
+}
