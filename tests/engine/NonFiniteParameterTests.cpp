@@ -10,8 +10,9 @@ using namespace enginetest;
 
 namespace
 {
-// Plays a chord for `blocks` blocks; the loudest sample, or NaN when any sample is not finite.
-float chordPeak (Rig& rig, int blocks)
+// Plays a chord for `blocks` blocks; its RMS level, or NaN when any sample is not finite.
+// The level, unlike the peak, hardly depends on where the free-running oscillators are.
+float chordLevel (Rig& rig, int blocks)
 {
     for (int note : {48, 60, 67})
         rig.noteOn (1, note);
@@ -19,16 +20,16 @@ float chordPeak (Rig& rig, int blocks)
     juce::AudioBuffer<float> out (2, blocks * blockSize);
     rig.render (blocks * blockSize, &out);
 
-    float peak = 0.0f;
+    double sumOfSquares = 0.0;
     for (int c = 0; c < 2; ++c)
         for (int n = 0; n < out.getNumSamples(); ++n)
         {
             const float sample = out.getSample (c, n);
             if (!std::isfinite (sample))
                 return std::numeric_limits<float>::quiet_NaN();
-            peak = juce::jmax (peak, std::abs (sample));
+            sumOfSquares += (double) sample * sample;
         }
-    return peak;
+    return (float) std::sqrt (sumOfSquares / (2.0 * out.getNumSamples()));
 }
 
 void writeEveryParameter (Processor& processor, float normalised)
@@ -43,9 +44,10 @@ TEST (NonFiniteParameters, NeverReachTheSound)
     const float before = [&]
     {
         Rig rig;
+        rig.set ("drift", 0.0f); // each voice's drift is drawn at random
         rig.set ("chorus", 0.7f);
         rig.set ("delay", 0.5f);
-        return chordPeak (rig, 20);
+        return chordLevel (rig, 20);
     }();
     ASSERT_GT (before, 0.001f);
 
@@ -55,19 +57,20 @@ TEST (NonFiniteParameters, NeverReachTheSound)
         Rig rig;
         rig.set ("chorus", 0.7f);
         rig.set ("delay", 0.5f);
-        chordPeak (rig, 2);
+        chordLevel (rig, 2);
 
         writeEveryParameter (*rig.processor, bad);
-        EXPECT_FALSE (std::isnan (chordPeak (rig, 20)));
+        EXPECT_FALSE (std::isnan (chordLevel (rig, 20)));
 
         // A host that resets the parameters gets its sound back, with nothing left in the lines.
         for (auto* parameter : rig.processor->getParameters())
             parameter->setValueNotifyingHost (parameter->getDefaultValue());
+        rig.set ("drift", 0.0f);
         rig.set ("chorus", 0.7f);
         rig.set ("delay", 0.5f);
         rig.processor->resetPending = true;
         rig.render (blockSize);
-        const float after = chordPeak (rig, 20);
+        const float after = chordLevel (rig, 20);
         EXPECT_GT (after, 0.5f * before);
         EXPECT_LT (after, 2.0f * before);
     }
@@ -80,5 +83,5 @@ TEST (NonFiniteParameters, PrepareToPlayWithANonFiniteDelayTime)
     rig.processor->apvts.getParameter ("time")->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
     rig.processor->prepareToPlay (rate, blockSize);
     rig.processor->apvts.getParameter ("time")->setValueNotifyingHost (0.5f);
-    EXPECT_FALSE (std::isnan (chordPeak (rig, 20)));
+    EXPECT_FALSE (std::isnan (chordLevel (rig, 20)));
 }
