@@ -23,9 +23,22 @@ struct TempFolder
     juce::File folder;
 };
 
+// Characters of the tree's names and property texts: about the size of its XML.
+inline size_t textSize (const juce::ValueTree& tree)
+{
+    size_t size = 64 + (size_t) tree.getType().toString().length();
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        size += 8 + (size_t) tree.getPropertyName (i).toString().length() + (size_t) tree[tree.getPropertyName (i)].toString().length();
+    for (const auto& child : tree)
+        size += textSize (child);
+    return size;
+}
+
 inline juce::MemoryBlock stateBytes (const juce::ValueTree& tree)
 {
-    juce::MemoryBlock block;
+    // Sized up front: JUCE's stream grows a block by at most 1 MB at a time, which made
+    // writing a 25 MB text the slowest step of the sanitizer builds' tests.
+    juce::MemoryBlock block (textSize (tree));
     if (auto xml = tree.createXml())
         juce::AudioProcessor::copyXmlToBinary (*xml, block);
     return block;
