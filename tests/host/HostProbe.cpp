@@ -1,5 +1,10 @@
 // Reads what the host tests need to look at:
 //   tavu_host_probe FILE             prints "frames channels rate peak rms" of a WAV
+//   tavu_host_probe --brightness FILE
+//                                    prints the rms of the first difference over the rms
+//                                    of the signal (about 2 pi f / rate for a sine of f Hz):
+//                                    a measure of the spectral balance that does not
+//                                    depend on the level
 //   tavu_host_probe --compare A B    prints the largest sample difference of two WAVs;
 //                                    exits 0 only when both hold the same samples
 //   tavu_host_probe --lv2-state TTL ID
@@ -9,9 +14,8 @@
 //                                    copies a state blob saved by the headless host with
 //                                    one bit flipped in the size of the JUCE private data
 //                                    at the end of the plug-in's VST3 chunk
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <iostream>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 namespace
 {
@@ -43,7 +47,7 @@ int main (int argc, char* argv[])
     {
         juce::AudioBuffer<float> audio;
         double rate = 0.0;
-        if (! read (argFile (argv[1]), audio, rate))
+        if (!read (argFile (argv[1]), audio, rate))
             return 1;
 
         float peak = 0.0f;
@@ -55,8 +59,34 @@ int main (int argc, char* argv[])
                 sum += (double) audio.getSample (channel, i) * audio.getSample (channel, i);
         }
         const auto count = (double) audio.getNumSamples() * juce::jmax (1, audio.getNumChannels());
-        std::cout << audio.getNumSamples() << ' ' << audio.getNumChannels() << ' ' << rate << ' '
-                  << juce::String (peak, 7) << ' ' << juce::String (std::sqrt (sum / count), 7) << std::endl;
+        std::cout << audio.getNumSamples() << ' ' << audio.getNumChannels() << ' ' << rate << ' ' << juce::String (peak, 7) << ' '
+                  << juce::String (std::sqrt (sum / count), 7) << std::endl;
+        return 0;
+    }
+
+    if (argc == 3 && juce::String (argv[1]) == "--brightness")
+    {
+        juce::AudioBuffer<float> audio;
+        double rate = 0.0;
+        if (!read (argFile (argv[2]), audio, rate))
+            return 1;
+        double sum = 0.0, differences = 0.0;
+        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+        {
+            const auto* x = audio.getReadPointer (channel);
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+            {
+                sum += (double) x[i] * x[i];
+                if (i > 0)
+                    differences += ((double) x[i] - x[i - 1]) * ((double) x[i] - x[i - 1]);
+            }
+        }
+        if (sum <= 0.0)
+        {
+            std::cerr << "tavu_host_probe: " << argv[2] << " is silent" << std::endl;
+            return 1;
+        }
+        std::cout << juce::String (std::sqrt (differences / sum), 7) << std::endl;
         return 0;
     }
 
@@ -64,12 +94,12 @@ int main (int argc, char* argv[])
     {
         juce::AudioBuffer<float> a, b;
         double rateA = 0.0, rateB = 0.0;
-        if (! read (argFile (argv[2]), a, rateA) || ! read (argFile (argv[3]), b, rateB))
+        if (!read (argFile (argv[2]), a, rateA) || !read (argFile (argv[3]), b, rateB))
             return 1;
         if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples() || rateA != rateB)
         {
-            std::cout << "different shapes: " << a.getNumSamples() << 'x' << a.getNumChannels() << " vs "
-                      << b.getNumSamples() << 'x' << b.getNumChannels() << std::endl;
+            std::cout << "different shapes: " << a.getNumSamples() << 'x' << a.getNumChannels() << " vs " << b.getNumSamples() << 'x'
+                      << b.getNumChannels() << std::endl;
             return 1;
         }
         float difference = 0.0f;
@@ -87,14 +117,13 @@ int main (int argc, char* argv[])
         const auto start = text.indexOf (":StateString> \"");
         const auto encoded = text.substring (start + 15).upToFirstOccurrenceOf ("\"", false, false);
         juce::MemoryBlock bytes;
-        if (start < 0 || ! bytes.fromBase64Encoding (encoded) || bytes.getSize() < 9
-            || std::memcmp (bytes.getData(), "VC2!", 4) != 0)
+        if (start < 0 || !bytes.fromBase64Encoding (encoded) || bytes.getSize() < 9 || std::memcmp (bytes.getData(), "VC2!", 4) != 0)
         {
             std::cerr << "tavu_host_probe: no plug-in state in " << argv[2] << std::endl;
             return 1;
         }
-        const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()) + 8,
-                                                                 (int) bytes.getSize() - 8));
+        const auto xml =
+            juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()) + 8, (int) bytes.getSize() - 8));
         if (xml != nullptr)
             for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
                 if (param->getStringAttribute ("id") == juce::String (argv[3]))
@@ -147,6 +176,8 @@ int main (int argc, char* argv[])
         return 0;
     }
 
-    std::cerr << "usage: tavu_host_probe FILE | --compare A B | --lv2-state TTL ID | --flip-vst3-private-size IN OUT BIT" << std::endl;
+    std::cerr
+        << "usage: tavu_host_probe FILE | --brightness FILE | --compare A B | --lv2-state TTL ID | --flip-vst3-private-size IN OUT BIT"
+        << std::endl;
     return 2;
 }

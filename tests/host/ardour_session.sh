@@ -29,25 +29,18 @@ LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 "$scanner" "$HOME/.vst3/TAVU DUVE.vs
 grep -q "Found Plugin: TAVU DUVE" "$work/scan.log" || fail "the scanner did not find the plug-in: $(cat "$work/scan.log")"
 
 # ardour MODE FORMAT: runs the session script once; output in $work/FORMAT-MODE.log.
-# Ardour 7.3 sometimes dies inside its own exporter (heap corruption reported from
-# ExportGraphBuilder::reset on the engine thread) with this plug-in loaded; such a
-# crash is retried, noted in the log, and fails the test only when it repeats.
+# A crash is a failure: Ardour 7.3's exporter corrupted the heap now and then
+# at its default 1024-sample cycles (with any instrument or none), which
+# session.lua avoids by running the engine at 8192-sample cycles.
 ardour ()
 {
-    local log="$work/$2-$1.log" attempt status
-    for attempt in 1 2 3 4; do
-        rm -rf "$work/$2-export-$1"
-        mkdir -p "$work/$2-export-$1"
-        TAVU_MODE="$1" TAVU_FORMAT="$2" TAVU_SESSION="$work/$2-session" TAVU_EXPORT="$work/$2-export-$1" \
-            timeout 60 ardour7-lua "$here/ardour/session.lua" </dev/null >"$log" 2>&1
-        status=$?
-        grep -q "^TAVU done" "$log" && return 0
-        grep -q "^TAVU error" "$log" && break
-        [ "$status" -ge 128 ] && [ "$status" -ne 124 ] || break
-        note "Ardour $1 ($2) crashed (exit $status, attempt $attempt): $(grep -E 'corrupted|invalid pointer|double free' "$log" | head -1)"
-        [ "$1" = create ] && rm -rf "$work/$2-session"
-    done
-    fail "Ardour $1 ($2) failed (exit $status): $(grep -E '^TAVU error|Error|corrupted|invalid pointer' "$log" | head -5)"
+    local log="$work/$2-$1.log" status
+    mkdir -p "$work/$2-export-$1"
+    TAVU_MODE="$1" TAVU_FORMAT="$2" TAVU_SESSION="$work/$2-session" TAVU_EXPORT="$work/$2-export-$1" \
+        timeout 60 ardour7-lua "$here/ardour/session.lua" </dev/null >"$log" 2>&1
+    status=$?
+    grep -q "^TAVU done" "$log" && return 0
+    fail "Ardour $1 ($2) failed (exit $status): $(grep -E '^TAVU error|Error|corrupted|invalid pointer|double free' "$log" | head -5)"
 }
 
 value () { awk -v k="$2" '$1 == "TAVU" && $2 == k { print $3 }' "$1"; }
@@ -98,15 +91,27 @@ for format in LV2 VST3; do
     [ "$wav_frames" = 192000 ] && [ "$wav_channels" = 2 ] || fail "$format: expected 4 s of stereo at 48 kHz after the reload"
     # The voices' oscillators run free and advance while idle, and Ardour runs a
     # wall-clock-dependent number of idle cycles before an export: the two renders
-    # are the same music at other oscillator phases, not the same samples. Their
-    # levels must agree; a lost sound setting (cutoff 1000 Hz against 3500 Hz)
-    # changes the level far more than the phases do.
+    # are the same music at other oscillator phases (VCO 2 beats against VCO 1,
+    # octaves share partials), not the same samples. Measured in renders of these
+    # notes after random idle times of 0 to 2 s (headless host), the phases alone
+    # moved the level by up to 1.22 dB (max/min 1.15 over 60 renders) and the
+    # brightness (rms of the first difference over the rms) by up to 1.09x (40
+    # renders). Losing the settings (cutoff 3500 Hz instead of 1000 Hz, drift
+    # 2 cents) moved the level by only 5 % but the brightness by at least 1.63x.
+    # So the brightness must agree within 1.3x (the settings came back), and the
+    # level within 3 dB (a gross fault such as a lost master level or silence).
     if difference="$("$wav_tool" --compare "$first" "$second")"; then
         note "$format: both renders identical"
     else
-        awk -v a="$first_rms" -v b="$wav_rms" 'BEGIN { exit !(a <= b * 1.1 && b <= a * 1.1) }' \
-            || fail "$format: the render after the reload has rms $wav_rms, the first $first_rms"
-        note "$format: renders differ by at most $difference per sample (free-running phases), levels agree"
+        first_brightness="$("$wav_tool" --brightness "$first")" || fail "$format: cannot analyse $first"
+        second_brightness="$("$wav_tool" --brightness "$second")" || fail "$format: cannot analyse $second"
+        note "$format: brightness $first_brightness before the reload, $second_brightness after"
+        within () { awk -v a="$1" -v b="$2" -v r="$3" 'BEGIN { exit !(a <= b * r && b <= a * r) }'; }
+        within "$first_rms" "$wav_rms" 1.4125 \
+            || fail "$format: the render after the reload has rms $wav_rms, the first $first_rms (more than 3 dB apart)"
+        within "$first_brightness" "$second_brightness" 1.3 \
+            || fail "$format: the render after the reload has brightness $second_brightness, the first $first_brightness"
+        note "$format: renders differ by at most $difference per sample (free-running phases), level and brightness agree"
     fi
 done
 

@@ -64,7 +64,12 @@ function export (session, name, folder)
     ARDOUR.LuaAPI.usleep (200000)
 end
 
-AudioEngine:set_backend ("None (Dummy)", "", "")
+-- Ardour 7.3's exporter corrupts the heap now and then when the engine runs
+-- 1024-sample cycles (the Dummy backend's default), with or without any plug-in
+-- on the track; with 8192-sample cycles it has not been seen to.
+local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
+if backend:isnil () then fail ("no Dummy backend") end
+if backend:set_buffer_size (8192) ~= 0 or backend:buffer_size () ~= 8192 then fail ("cannot set the buffer size") end
 local session
 
 if mode == "create" then
@@ -96,6 +101,8 @@ else
     session = load_session (os.getenv ("TAVU_SESSION"), "tavu")
     if not session then fail ("cannot load the session") end
 end
+
+print ("TAVU buffer " .. backend:buffer_size ())
 
 -- The order on the track: generator before instrument.
 local track, proc = instrument (session)
