@@ -19,8 +19,10 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-// Runs the message loop until done() holds; false when the time ran out first.
-bool runUntil (const std::function<bool()>& done, int timeoutMs = 20000)
+// Runs the message loop until done() holds; false when the time ran out first. The limit
+// only ends a wait that never succeeds: a sanitizer build on a busy machine can take
+// tens of seconds to map a window or open a dialog.
+bool runUntil (const std::function<bool()>& done, int timeoutMs = 60000)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
     while (!done())
