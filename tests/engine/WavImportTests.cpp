@@ -374,7 +374,7 @@ TEST (WavImport, StopRequestEndsTheDecodeBeforeItsNextBlock)
 // The destructor asks the pool's running job to stop (ThreadPool::removeAllJobs with
 // interruption, then a wait): a file being imported stops at the next block of its decode
 // instead of keeping the destructor waiting for the whole file. The import of this file
-// takes about fifty blocks; the stop request follows the job's start at once.
+// takes 44 blocks; the stop request follows the start of the job at once.
 TEST (WavImport, RunningImportStopsWhenThePoolAsksItsJobToExit)
 {
     // 30 s of silent 16-bit stereo at 96 kHz.
