@@ -6,9 +6,9 @@
 #include "engine/MediaStore.h"
 #include "midicc/MidiCC.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
 #include <atomic>
+#include <functional>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <vector>
 
 // The plug-in's audio processor: parameters, WAV store, CC map, synthesiser,
@@ -50,7 +50,9 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // User WAV (any thread but the audio thread; loadFile on the message thread).
-    bool loadBytes (const juce::MemoryBlock& bytes, const juce::String& name);
+    // stopRequested, when given, is asked before each block of the decode; once it says
+    // true the import ends there: false, with the current WAV and the status unchanged.
+    bool loadBytes (const juce::MemoryBlock& bytes, const juce::String& name, const std::function<bool()>& stopRequested = nullptr);
     void loadFile (const juce::File& file);
 
     // Prologue import (message thread).
@@ -80,10 +82,10 @@ public:
     bool openTavuSource (const juce::File& chosen);
     bool openPrologueSource (const juce::File& chosen);
 
-    std::atomic<bool> resetPending { false };
+    std::atomic<bool> resetPending{false};
     juce::AudioProcessorValueTreeState apvts;
     MediaStore mediaStore;
-    juce::ThreadPool threadPool { 1 };
+    juce::ThreadPool threadPool{1};
     MidiCC midiCC;
     Engine engine;
     DcBlocker dcBlocker;

@@ -11,6 +11,7 @@ constexpr size_t maximumWavBytes = 16777216;
 constexpr double minimumRate = 8000.0;
 constexpr double maximumRate = 192000.0;
 constexpr double maximumSeconds = 30.0;
+constexpr int decodeBlockFrames = 65536;
 
 const char* const invalidWavText = "Invalid WAV: mono/stereo, up to 30 s, 8-192 kHz";
 
@@ -108,7 +109,7 @@ bool headerIsSafeForJuce (const juce::MemoryBlock& bytes)
 }
 } // namespace
 
-bool Processor::loadBytes (const juce::MemoryBlock& bytes, const juce::String& name)
+bool Processor::loadBytes (const juce::MemoryBlock& bytes, const juce::String& name, const std::function<bool()>& stopRequested)
 {
     if (bytes.getSize() < 1 || bytes.getSize() > maximumWavBytes)
     {
@@ -140,37 +141,45 @@ bool Processor::loadBytes (const juce::MemoryBlock& bytes, const juce::String& n
 
     auto asset = std::make_shared<UserAsset>();
     asset->sampleRate = reader->sampleRate;
-    asset->wavData = bytes;
-    asset->name = name;
-
-    // Only the sample reads count: the header reads may end short of a chunk's end.
-    stream->shortRead = false;
-    juce::AudioBuffer<float> decoded (channelCount, length);
-    if (!reader->read (&decoded, 0, length, 0, true, true) || stream->shortRead)
-    {
-        mediaStore.message ("Could not read WAV");
-        return false;
-    }
-
     asset->buffer.setSize (1, length);
     auto* mono = asset->buffer.getWritePointer (0);
     const auto divisor = (float) channelCount;
 
-    for (int frame = 0; frame < length; ++frame)
-    {
-        float sum = 0.0f;
-        for (int channel = 0; channel < channelCount; ++channel)
-            sum = sum + decoded.getSample (channel, frame) / divisor;
+    // Decoded a block at a time, so that a stop request is answered within one block.
+    // Only the sample reads count: the header reads may end short of a chunk's end.
+    stream->shortRead = false;
+    juce::AudioBuffer<float> decoded (channelCount, juce::jmin (length, decodeBlockFrames));
 
-        if (!std::isfinite (sum))
+    for (int start = 0; start < length; start += decodeBlockFrames)
+    {
+        if (stopRequested != nullptr && stopRequested())
+            return false;
+
+        const int count = juce::jmin (decodeBlockFrames, length - start);
+        if (!reader->read (&decoded, 0, count, start, true, true) || stream->shortRead)
         {
-            mediaStore.message ("WAV rejected: invalid samples");
+            mediaStore.message ("Could not read WAV");
             return false;
         }
 
-        mono[frame] = juce::jlimit (-1.0f, 1.0f, sum);
+        for (int frame = 0; frame < count; ++frame)
+        {
+            float sum = 0.0f;
+            for (int channel = 0; channel < channelCount; ++channel)
+                sum = sum + decoded.getSample (channel, frame) / divisor;
+
+            if (!std::isfinite (sum))
+            {
+                mediaStore.message ("WAV rejected: invalid samples");
+                return false;
+            }
+
+            mono[start + frame] = juce::jlimit (-1.0f, 1.0f, sum);
+        }
     }
 
+    asset->wavData = bytes;
+    asset->name = name;
     const double seconds = (double) length / asset->sampleRate;
     mediaStore.publish (std::move (asset));
     mediaStore.message (name + " " + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x94")) + " " + juce::String (seconds, 2) +
@@ -185,6 +194,10 @@ void Processor::loadFile (const juce::File& file)
     threadPool.addJob (std::function<void()> (
         [this, file]
         {
+            // The destructor asks the running job to stop; the import ends at the next block.
+            const auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+            const std::function<bool()> stopRequested = [job] { return job->shouldExit(); };
+
             juce::MemoryBlock data;
             if (!RegularFile::read (file, (juce::int64) maximumWavBytes, data))
             {
@@ -192,7 +205,7 @@ void Processor::loadFile (const juce::File& file)
                 return;
             }
 
-            if (loadBytes (data, file.getFileName()))
+            if (loadBytes (data, file.getFileName(), stopRequested))
                 triggerAsyncUpdate();
         }));
 }

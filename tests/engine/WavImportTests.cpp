@@ -325,6 +325,102 @@ TEST (WavImport, LoadFileSaysLoadingAtOnce)
     waitForJobs (processor);
 }
 
+// A decode asked to stop ends before its next block, however much it has decoded: it
+// publishes nothing and leaves the status as it was. Asked and never told to stop, the
+// same decode loads every frame, across its block boundaries.
+TEST (WavImport, StopRequestEndsTheDecodeBeforeItsNextBlock)
+{
+    // 200000 frames: four blocks of the decode, the last one partly filled.
+    const int frames = 200000;
+    const auto left = [] (int n) { return (float) n * 1.0e-6f; };
+    const auto right = [] (int n) { return -0.01f * (float) (n % 7); };
+    const auto bytes = makeWav (2, 44100.0, 32, frames, [&] (int channel, int n) { return channel == 0 ? left (n) : right (n); });
+
+    for (const int stopAtAsk : {1, 2, 4})
+    {
+        SCOPED_TRACE (stopAtAsk);
+        Processor processor;
+        ASSERT_TRUE (processor.loadBytes (makeSilentWav (1, 44100.0, 100), "old.wav"));
+        const auto old = processor.mediaStore.currentAsset();
+        processor.mediaStore.message ("Loading...");
+
+        int asks = 0;
+        EXPECT_FALSE (processor.loadBytes (bytes, "new.wav", [&] { return ++asks == stopAtAsk; }));
+        EXPECT_EQ (asks, stopAtAsk);
+        EXPECT_EQ (processor.mediaStore.currentAsset(), old);
+        EXPECT_EQ (status (processor), "Loading...");
+    }
+
+    Processor processor;
+    int asks = 0;
+    ASSERT_TRUE (processor.loadBytes (bytes, "new.wav",
+                                      [&]
+                                      {
+                                          ++asks;
+                                          return false;
+                                      }));
+    EXPECT_EQ (asks, 4);
+    EXPECT_EQ (status (processor), loadedText ("new.wav", "4.54"));
+    const auto asset = processor.mediaStore.currentAsset();
+    ASSERT_NE (asset, nullptr);
+    ASSERT_EQ (asset->buffer.getNumSamples(), frames);
+    int wrong = 0;
+    for (int n = 0; n < frames; ++n)
+        if (asset->buffer.getSample (0, n) != left (n) / 2.0f + right (n) / 2.0f && wrong++ == 0)
+            ADD_FAILURE() << "first wrong frame " << n << ": " << asset->buffer.getSample (0, n);
+    EXPECT_EQ (wrong, 0);
+}
+
+// The destructor asks the pool's running job to stop (ThreadPool::removeAllJobs with
+// interruption, then a wait): a file being imported stops at the next block of its decode
+// instead of keeping the destructor waiting for the whole file. The import of this file
+// takes 44 blocks; the stop request follows the start of the job at once.
+TEST (WavImport, RunningImportStopsWhenThePoolAsksItsJobToExit)
+{
+    // 30 s of silent 16-bit stereo at 96 kHz.
+    const int frames = 2880000;
+    juce::MemoryBlock bytes;
+    {
+        juce::MemoryOutputStream out (bytes, false);
+        out.write ("RIFF", 4);
+        out.writeInt (36 + frames * 4);
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort (2);
+        out.writeInt (96000);
+        out.writeInt (96000 * 4);
+        out.writeShort (4);
+        out.writeShort (16);
+        out.write ("data", 4);
+        out.writeInt (frames * 4);
+        out.writeRepeatedByte (0, (size_t) frames * 4);
+    }
+    const auto file = testsupport::freshFolder ("wav").getChildFile ("long.wav");
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto startImport = [&file] (Processor& processor)
+    {
+        processor.loadFile (file);
+        for (int i = 0; i < 10000000 && processor.threadPool.getNamesOfAllJobs (true).isEmpty(); ++i)
+            juce::Thread::yield();
+        ASSERT_EQ (processor.threadPool.getNamesOfAllJobs (true).size(), 1);
+    };
+
+    Processor processor;
+    ASSERT_TRUE (processor.loadBytes (makeSilentWav (1, 44100.0, 100), "old.wav"));
+    const auto old = processor.mediaStore.currentAsset();
+    startImport (processor);
+    ASSERT_TRUE (processor.threadPool.removeAllJobs (true, -1));
+    EXPECT_EQ (status (processor), "Loading...");
+    EXPECT_EQ (processor.mediaStore.currentAsset(), old);
+
+    // Destroyed in the middle of an import (the sanitizer builds watch what the job touches).
+    auto other = std::make_unique<Processor>();
+    startImport (*other);
+    other.reset();
+}
+
 #if TAVU_HAS_SPECIAL_FILES
 // A named pipe would block the pool thread's open for ever (and every later import behind
 // it); a link to /dev/zero would read until memory runs out. Both are refused at once.

@@ -1,0 +1,97 @@
+# shellcheck shell=bash
+# Sourced by the test scripts that open windows: a display of their own.
+#
+# need_display_tools [TOOL...] exits 77 (skipped) unless Xvfb, the window manager and
+# the named tools are installed.
+#
+# start_private_display starts an Xvfb server on a display number nobody else holds
+# and a window manager on it, points DISPLAY at it and records both processes in
+# started_pids. Exits 77 (skipped) when no server starts. Its logs go to $work (see
+# private_folder.sh, which must have run first).
+#
+# stop_started_processes stops the processes in started_pids, newest first (a script
+# adds the programs it starts there too), and waits for each to go.
+
+started_pids=()
+
+need_display_tools ()
+{
+    local tool
+    for tool in Xvfb matchbox-window-manager "$@"; do
+        if ! command -v "$tool" >/dev/null 2>&1; then
+            echo "SKIP: $tool is not installed"
+            exit 77
+        fi
+    done
+}
+
+start_private_display ()
+{
+    # The server itself says when it holds the number and is ready (-displayfd writes
+    # the number once it accepts connections); a number that another server holds
+    # makes it exit instead, and another one is tried. The numbers are random, far
+    # from :0 (where JUCE programs look when DISPLAY is unset) and from the low numbers
+    # people and xvfb-run use, so that two runs at the same moment rarely even try the
+    # same one.
+    local display="" n xvfb deadline=$((SECONDS + 20))
+    for _ in $(seq 1 30); do
+        ((SECONDS < deadline)) || break
+        n=$((1000 + (RANDOM * 32768 + RANDOM) % 20000))
+        [[ -e "/tmp/.X$n-lock" || -e "/tmp/.X11-unix/X$n" ]] && continue
+        : >"$work/displayfd"
+        Xvfb ":$n" -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+        xvfb=$!
+        for _ in $(seq 1 150); do
+            if [[ "$(cat "$work/displayfd")" == "$n" ]]; then
+                display=":$n"
+                break
+            fi
+            kill -0 "$xvfb" 2>/dev/null || break
+            sleep 0.1
+        done
+        if [[ -n "$display" ]]; then
+            started_pids+=("$xvfb")
+            break
+        fi
+        kill -KILL "$xvfb" 2>/dev/null
+        wait "$xvfb" 2>/dev/null
+    done
+    if [[ -z "$display" ]]; then
+        echo "SKIP: Xvfb did not start"
+        cat "$work/xvfb.log"
+        exit 77
+    fi
+    export DISPLAY="$display"
+    unset WAYLAND_DISPLAY KDE_FULL_SESSION
+    echo "display $DISPLAY"
+
+    matchbox-window-manager -use_titlebar no >"$work/wm.log" 2>&1 &
+    started_pids+=($!)
+    # The window manager is ready once it has announced itself on the root window
+    # (without xprop, a second's grace instead).
+    if command -v xprop >/dev/null 2>&1; then
+        for _ in $(seq 1 100); do
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+            sleep 0.05
+        done
+    else
+        sleep 1
+    fi
+}
+
+stop_started_processes ()
+{
+    local i
+    for ((i = ${#started_pids[@]} - 1; i >= 0; --i)); do
+        kill -TERM "${started_pids[i]}" 2>/dev/null
+    done
+    for ((i = ${#started_pids[@]} - 1; i >= 0; --i)); do
+        for _ in $(seq 1 50); do
+            kill -0 "${started_pids[i]}" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "${started_pids[i]}" 2>/dev/null
+        wait "${started_pids[i]}" 2>/dev/null
+    done
+    started_pids=()
+}
