@@ -1,7 +1,7 @@
 # The plug-in: its shared code is the static library "TavuDuve" that holds every
-# source of common/, engine/, prologue/, midicc/, library/ and editor/ together with the
-# JUCE modules. The format targets (TavuDuve_VST3, ...), the tests and the tools
-# all link that one library.
+# source of common/, engine/, prologue/, midicc/, library/ and editor/, and links the
+# JUCE modules (tavu_juce_modules, cmake/JuceModules.cmake). The format targets
+# (TavuDuve_VST3, ...), the tests and the tools all link that one library.
 
 set(TAVU_LV2_URI "https://tavu.invalid/plugins/duve")
 
@@ -32,27 +32,19 @@ juce_add_plugin(TavuDuve
     COPY_PLUGIN_AFTER_BUILD FALSE
     FORMATS ${TAVU_FORMATS})
 
-target_compile_definitions(TavuDuve
-    PUBLIC
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
-        JUCE_USE_FLAC=0
-        JUCE_USE_OGGVORBIS=0
-        JUCE_VST3_CAN_REPLACE_VST2=0
-        JUCE_DISPLAY_SPLASH_SCREEN=0
-        JucePlugin_LV2URI="${TAVU_LV2_URI}")
+target_compile_definitions(TavuDuve PUBLIC JucePlugin_LV2URI="${TAVU_LV2_URI}")
 
-# Consumers of the shared code (tests, tools) include the module headers and the
-# project's own folders directly.
-get_target_property(TAVU_JUCE_MODULE_INCLUDES juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
-target_include_directories(TavuDuve PUBLIC ${TAVU_JUCE_MODULE_INCLUDES} "${PROJECT_SOURCE_DIR}")
+# The JUCE modules are compiled with the plug-in's identity (JucePlugin_Name, the
+# JucePlugin_Build_<format> switches, ...), the definitions juce_add_plugin gave TavuDuve.
+get_target_property(TAVU_PLUGIN_DEFINITIONS TavuDuve COMPILE_DEFINITIONS)
+list(FILTER TAVU_PLUGIN_DEFINITIONS INCLUDE REGEX "^JucePlugin_")
+target_compile_definitions(tavu_juce_modules PRIVATE ${TAVU_PLUGIN_DEFINITIONS})
+
+# Consumers of the shared code (tests, tools) include the project's own folders
+# directly (and the module headers, through tavu_juce_modules).
+target_include_directories(TavuDuve PUBLIC "${PROJECT_SOURCE_DIR}")
 
 target_link_libraries(TavuDuve
-    PRIVATE
-        juce::juce_audio_utils
-        juce::juce_audio_processors
-        juce::juce_audio_formats
-        juce::juce_gui_extra
-        juce::juce_recommended_config_flags
     PUBLIC
+        tavu_juce_modules
         juce::juce_recommended_warning_flags)

@@ -1,0 +1,87 @@
+# The JUCE modules, compiled once per build folder into the static library
+# tavu_juce_modules. Everything that uses JUCE links it: the plug-in's shared code
+# (TavuDuve, and through it the tests, the fuzzers and the tools that take the plug-in
+# code), the headless host and the host probe. Nothing else compiles a module source.
+#
+# One configuration for every user: the JUCE_* settings below are part of the
+# library's interface, so each file that includes a module header sees the values the
+# module was compiled with. The set covers what any user needs (the headless host
+# loads VST3 plug-ins, so VST3 hosting is on everywhere).
+#
+# The modules are compiled as part of the plug-in: they see its JucePlugin_*
+# definitions (name, formats, ...; taken from TavuDuve in cmake/Plugin.cmake), as
+# they did when TavuDuve compiled them itself. Those stay private: only the
+# plug-in's own code and its format wrappers see them through TavuDuve.
+#
+# The plug-in format wrappers (juce_audio_plugin_client) are not in here: JUCE
+# compiles them into each format target, from the patched copies of
+# cmake/JucePatches.cmake.
+
+add_library(tavu_juce_modules STATIC)
+
+# JUCE's module targets are interface libraries that carry the module sources;
+# linked privately, their sources are compiled here and nowhere else (a static
+# library passes its private dependencies on for linking only).
+target_link_libraries(tavu_juce_modules
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_gui_extra
+        juce::juce_recommended_warning_flags)
+
+# Debian's JUCE links the system's image libraries to each app or plug-in target rather
+# than to juce_graphics; here it is juce_graphics that needs them.
+if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    target_link_libraries(tavu_juce_modules PRIVATE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
+
+target_compile_definitions(tavu_juce_modules
+    PUBLIC
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_LV2=0
+        JUCE_PLUGINHOST_LADSPA=0
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_USE_MP3AUDIOFORMAT=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0)
+
+# Users see what the modules' own targets would give them: the module folders, the
+# bundled SDKs' include folders, JUCE_MODULE_AVAILABLE_<module>, JUCE's standard
+# definitions. The plug-in's identity stays out (it is private, see above).
+target_include_directories(tavu_juce_modules INTERFACE $<TARGET_PROPERTY:tavu_juce_modules,INCLUDE_DIRECTORIES>)
+target_compile_definitions(tavu_juce_modules
+    INTERFACE $<FILTER:$<TARGET_PROPERTY:tavu_juce_modules,COMPILE_DEFINITIONS>,EXCLUDE,^JucePlugin_>)
+
+# The plug-in formats are shared objects: position-independent code with JUCE's
+# symbols hidden, as in the plug-in's own code.
+set_target_properties(tavu_juce_modules PROPERTIES
+    POSITION_INDEPENDENT_CODE TRUE
+    VISIBILITY_INLINES_HIDDEN TRUE
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)
+
+# The sanitizer builds compile JUCE's drawing and windowing modules without UBSan's
+# checks, and the fuzzer build without coverage feedback as well. The tests and the
+# fuzzers check the project's code, which keeps every check, not JUCE's GUI code
+# (the fuzzers never reach it); at -O0 UBSan's checks double the time
+# juce_gui_basics takes to compile. AddressSanitizer stays on in them: a dangling
+# component or listener of ours is often caught where JUCE's code touches it. The
+# ThreadSanitizer build instruments everything, since code it does not see would
+# hide synchronisation and show races that are not there.
+set(TAVU_JUCE_GUI_SANITIZE_OPTIONS)
+if(TAVU_SANITIZE STREQUAL "address")
+    set(TAVU_JUCE_GUI_SANITIZE_OPTIONS -fno-sanitize=undefined)
+elseif(TAVU_SANITIZE STREQUAL "fuzzer")
+    set(TAVU_JUCE_GUI_SANITIZE_OPTIONS -fno-sanitize=undefined,fuzzer-no-link)
+endif()
+if(TAVU_JUCE_GUI_SANITIZE_OPTIONS)
+    foreach(module juce_graphics juce_gui_basics juce_gui_extra)
+        get_target_property(sources juce::${module} INTERFACE_SOURCES)
+        set_source_files_properties(${sources} TARGET_DIRECTORY tavu_juce_modules
+                                    PROPERTIES COMPILE_OPTIONS "${TAVU_JUCE_GUI_SANITIZE_OPTIONS}")
+    endforeach()
+endif()
