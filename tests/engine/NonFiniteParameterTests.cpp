@@ -4,17 +4,20 @@
 #include "EngineTestSupport.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 using namespace enginetest;
 
 namespace
 {
-// Plays a chord for `blocks` blocks; its RMS level, or NaN when any sample is not finite.
-// The level, unlike the peak, hardly depends on where the free-running oscillators are.
-float chordLevel (Rig& rig, int blocks)
+// Plays the notes for `blocks` blocks; their RMS level, or NaN when any sample is not finite.
+// The oscillators run free, so the level of two or more waves depends on where their phases
+// happen to stand (an octave's cross term does not average out); one VCO playing one note
+// has the same level at any phase.
+float chordLevel (Rig& rig, int blocks, std::initializer_list<int> notes = {48, 60, 67})
 {
-    for (int note : {48, 60, 67})
+    for (int note : notes)
         rig.noteOn (1, note);
 
     juce::AudioBuffer<float> out (2, blocks * blockSize);
@@ -45,9 +48,10 @@ TEST (NonFiniteParameters, NeverReachTheSound)
     {
         Rig rig;
         rig.set ("drift", 0.0f); // each voice's drift is drawn at random
+        rig.set ("osc2", 0.0f);
         rig.set ("chorus", 0.7f);
         rig.set ("delay", 0.5f);
-        return chordLevel (rig, 20);
+        return chordLevel (rig, 20, {60});
     }();
     ASSERT_GT (before, 0.001f);
 
@@ -66,13 +70,12 @@ TEST (NonFiniteParameters, NeverReachTheSound)
         for (auto* parameter : rig.processor->getParameters())
             parameter->setValueNotifyingHost (parameter->getDefaultValue());
         rig.set ("drift", 0.0f);
+        rig.set ("osc2", 0.0f);
         rig.set ("chorus", 0.7f);
         rig.set ("delay", 0.5f);
         rig.processor->resetPending = true;
         rig.render (blockSize);
-        const float after = chordLevel (rig, 20);
-        EXPECT_GT (after, 0.5f * before);
-        EXPECT_LT (after, 2.0f * before);
+        EXPECT_NEAR (chordLevel (rig, 20, {60}), before, 0.1f * before);
     }
 }
 
