@@ -67,13 +67,22 @@ start_private_display ()
 
     matchbox-window-manager -use_titlebar no >"$work/wm.log" 2>&1 &
     started_pids+=($!)
-    # The window manager is ready once it has announced itself on the root window
-    # (without xprop, a second's grace instead).
+    # The window manager is ready once it has announced itself and the hints it supports
+    # on the root window (without xprop, a second's grace instead). A program that starts
+    # earlier finds the hints' atoms missing, and JUCE then sets a property on atom 0,
+    # which Xlib answers with BadAtom and the end of the program.
     if command -v xprop >/dev/null 2>&1; then
-        for _ in $(seq 1 100); do
-            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        local wm_deadline=$((SECONDS + 60))
+        while ((SECONDS < wm_deadline)); do
+            if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
+                && xprop -root _NET_SUPPORTED 2>/dev/null | grep -q '_NET_WM_STATE'; then
+                return 0
+            fi
             sleep 0.05
         done
+        echo "FAIL: the window manager did not announce itself within a minute"
+        cat "$work/wm.log"
+        exit 1
     else
         sleep 1
     fi
