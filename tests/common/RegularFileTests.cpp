@@ -1,12 +1,12 @@
 #include "common/RegularFile.h"
+#include "support/NonRegularFiles.h"
 #include "support/PrivateFolder.h"
-#include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
-#if TAVU_HAS_SPECIAL_FILES
+#if TAVU_HAS_NON_REGULAR_FILES
 
-using specialfiles::returnsPromptly;
+using nonregular::returnsPromptly;
 
 namespace
 {
@@ -74,8 +74,8 @@ TEST (RegularFile, RefusesWhatIsNoRegularFileAtOnce)
     const auto pipe = temp.file ("pipe");
     const auto zero = temp.file ("zero");
     const auto dangling = temp.file ("dangling");
-    ASSERT_TRUE (specialfiles::makeFifo (pipe));
-    ASSERT_TRUE (specialfiles::makeZeroLink (zero));
+    ASSERT_TRUE (nonregular::makeFifo (pipe));
+    ASSERT_TRUE (nonregular::makeZeroLink (zero));
     ASSERT_EQ (symlink (temp.file ("nothing").getFullPathName().toRawUTF8(), dangling.getFullPathName().toRawUTF8()), 0);
 
     for (const auto& file : {pipe, zero, dangling, temp.folder, temp.file ("missing"), juce::File()})

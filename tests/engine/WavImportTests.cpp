@@ -1,6 +1,6 @@
 #include "EngineTestSupport.h"
+#include "support/NonRegularFiles.h"
 #include "support/PrivateFolder.h"
-#include "support/SpecialFiles.h"
 
 #include <limits>
 
@@ -421,16 +421,16 @@ TEST (WavImport, RunningImportStopsWhenThePoolAsksItsJobToExit)
     other.reset();
 }
 
-#if TAVU_HAS_SPECIAL_FILES
+#if TAVU_HAS_NON_REGULAR_FILES
 // A named pipe would block the pool thread's open for ever (and every later import behind
 // it); a link to /dev/zero would read until memory runs out. Both are refused at once.
 TEST (WavImport, LoadFileRefusesPipesAndDevicesAtOnce)
 {
-    const auto folder = testsupport::freshFolder ("special");
+    const auto folder = testsupport::freshFolder ("not-regular");
     const auto pipe = folder.getChildFile ("pipe.wav");
     const auto zero = folder.getChildFile ("zero.wav");
-    ASSERT_TRUE (specialfiles::makeFifo (pipe));
-    ASSERT_TRUE (specialfiles::makeZeroLink (zero));
+    ASSERT_TRUE (nonregular::makeFifo (pipe));
+    ASSERT_TRUE (nonregular::makeZeroLink (zero));
 
     Processor processor;
     ASSERT_TRUE (processor.loadBytes (makeSilentWav (1, 44100.0, 100), "old.wav"));
@@ -440,13 +440,13 @@ TEST (WavImport, LoadFileRefusesPipesAndDevicesAtOnce)
     {
         SCOPED_TRACE (file.getFileName());
         processor.mediaStore.message ({});
-        EXPECT_TRUE (specialfiles::returnsPromptly ({pipe},
-                                                    [&]
-                                                    {
-                                                        processor.loadFile (file);
-                                                        while (processor.threadPool.getNumJobs() > 0)
-                                                            juce::Thread::sleep (1);
-                                                    }));
+        EXPECT_TRUE (nonregular::returnsPromptly ({pipe},
+                                                  [&]
+                                                  {
+                                                      processor.loadFile (file);
+                                                      while (processor.threadPool.getNumJobs() > 0)
+                                                          juce::Thread::sleep (1);
+                                                  }));
         EXPECT_EQ (status (processor), "File inaccessible or too large");
         EXPECT_EQ (processor.mediaStore.currentAsset(), old);
     }

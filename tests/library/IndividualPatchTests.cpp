@@ -450,7 +450,7 @@ TEST (IndividualPatch, MalformedUtf8IsNotAPatch)
 }
 
 #if JUCE_LINUX || JUCE_MAC
-TEST (PatchFolder, SpecialFilesDoNotBlockTheScan)
+TEST (PatchFolder, NonRegularFilesDoNotBlockTheScan)
 {
     TempFolder temp;
     writePatch (temp.file ("a.tavupatch"), patchTree ({{"cutoff", "500"}}));

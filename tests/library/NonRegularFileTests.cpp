@@ -1,12 +1,12 @@
 // Named pipes and links to /dev/zero where the library expects a bank, a patch or its
 // settings file: each is refused at once with the reader's own message, and nothing changes.
 #include "LibraryFixtures.h"
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 
-#if TAVU_HAS_SPECIAL_FILES
+#if TAVU_HAS_NON_REGULAR_FILES
 
 using namespace libtest;
-using specialfiles::returnsPromptly;
+using nonregular::returnsPromptly;
 
 namespace
 {
@@ -21,19 +21,19 @@ const char* kindName (Kind kind)
     return kind == Kind::pipe ? "named pipe" : "link to /dev/zero";
 }
 
-// A special file of the given kind at file; the pipes made so far, for the watchdog.
-struct SpecialFile
+// A file that is not regular, of the given kind, at file; the pipes made so far, for the watchdog.
+struct NonRegularFile
 {
-    SpecialFile (Kind kind, const juce::File& at) : file (at)
+    NonRegularFile (Kind kind, const juce::File& at) : file (at)
     {
         if (kind == Kind::pipe)
         {
-            made = specialfiles::makeFifo (file);
+            made = nonregular::makeFifo (file);
             pipes.push_back (file);
         }
         else
         {
-            made = specialfiles::makeZeroLink (file);
+            made = nonregular::makeZeroLink (file);
         }
     }
 
@@ -56,21 +56,21 @@ struct SpecialFile
 constexpr Kind kinds[] = {Kind::pipe, Kind::zeroLink};
 } // namespace
 
-TEST (SpecialFiles, ChosenBankIsRefusedAndTheOpenBankStays)
+TEST (NonRegularFiles, ChosenBankIsRefusedAndTheOpenBankStays)
 {
     for (const auto kind : kinds)
     {
         SCOPED_TRACE (kindName (kind));
         TempFolder temp;
-        const SpecialFile special (kind, temp.file ("special.tavubank"));
-        ASSERT_TRUE (special.made);
+        const NonRegularFile entry (kind, temp.file ("not-regular.tavubank"));
+        ASSERT_TRUE (entry.made);
 
         Processor processor;
         ASSERT_TRUE (processor.openTavuSource (writeText (temp.file ("real.tavubank"), simpleBank (3))));
         ASSERT_TRUE (processor.browse (+1));
 
         bool opened = true;
-        EXPECT_TRUE (returnsPromptly (special.pipes, [&] { opened = processor.openTavuSource (special.file); }));
+        EXPECT_TRUE (returnsPromptly (entry.pipes, [&] { opened = processor.openTavuSource (entry.file); }));
         EXPECT_FALSE (opened);
         EXPECT_EQ (status (processor), "TAVU bank missing or too large");
         EXPECT_EQ (processor.browserLabel(), "2 / 3");
@@ -79,57 +79,57 @@ TEST (SpecialFiles, ChosenBankIsRefusedAndTheOpenBankStays)
     }
 }
 
-TEST (SpecialFiles, RestoredBankSourceIsRefusedAndTheRestGoesOn)
+TEST (NonRegularFiles, RestoredBankSourceIsRefusedAndTheRestGoesOn)
 {
     for (const auto kind : kinds)
     {
         SCOPED_TRACE (kindName (kind));
         TempFolder temp;
-        const SpecialFile special (kind, temp.file ("special.tavubank"));
-        ASSERT_TRUE (special.made);
+        const NonRegularFile entry (kind, temp.file ("not-regular.tavubank"));
+        ASSERT_TRUE (entry.made);
 
         Processor source;
         set (source, "cutoff", 1234.0f);
         auto tree = savedState (source);
         tree.setProperty ("browserKind", "tavuBank", nullptr);
-        tree.setProperty ("browserSource", special.file.getFullPathName(), nullptr);
+        tree.setProperty ("browserSource", entry.file.getFullPathName(), nullptr);
 
         Processor processor;
-        EXPECT_TRUE (returnsPromptly (special.pipes, [&] { restore (processor, tree); }));
+        EXPECT_TRUE (returnsPromptly (entry.pipes, [&] { restore (processor, tree); }));
         EXPECT_EQ (status (processor), "TAVU bank missing or too large");
         EXPECT_EQ (processor.browserLabel(), "No patches selected");
         EXPECT_NEAR (value (processor, "cutoff"), 1234.0f, 0.01f);
     }
 }
 
-TEST (SpecialFiles, PatchIsRefusedAndTheSoundStays)
+TEST (NonRegularFiles, PatchIsRefusedAndTheSoundStays)
 {
     for (const auto kind : kinds)
     {
         SCOPED_TRACE (kindName (kind));
         TempFolder temp;
-        const SpecialFile special (kind, temp.file ("special.tavupatch"));
-        ASSERT_TRUE (special.made);
+        const NonRegularFile entry (kind, temp.file ("not-regular.tavupatch"));
+        ASSERT_TRUE (entry.made);
 
         Processor processor;
         set (processor, "cutoff", 777.0f);
 
         bool applied = true;
-        EXPECT_TRUE (returnsPromptly (special.pipes, [&] { applied = processor.applySolo (special.file); }));
+        EXPECT_TRUE (returnsPromptly (entry.pipes, [&] { applied = processor.applySolo (entry.file); }));
         EXPECT_FALSE (applied);
-        EXPECT_EQ (status (processor), "Invalid TAVU DUVE patch: special.tavupatch");
+        EXPECT_EQ (status (processor), "Invalid TAVU DUVE patch: not-regular.tavupatch");
         EXPECT_NEAR (value (processor, "cutoff"), 777.0f, 0.01f);
 
-        // In a folder beside a real patch, the special file is not listed.
+        // In a folder beside a real patch, the pipe or device link is not listed.
         writePatch (temp.file ("real.tavupatch"), patchTree ({{"cutoff", "500"}}));
-        EXPECT_TRUE (returnsPromptly (special.pipes, [&] { applied = processor.openTavuSource (temp.folder); }));
+        EXPECT_TRUE (returnsPromptly (entry.pipes, [&] { applied = processor.openTavuSource (temp.folder); }));
         EXPECT_TRUE (applied);
         ASSERT_EQ (processor.browserItems.size(), 1u);
         EXPECT_EQ (processor.browserItems[0].file.getFileName(), "real.tavupatch");
     }
 }
 
-TEST (SpecialFiles, SettingsFileIsNeitherReadNorReplaced)
+TEST (NonRegularFiles, SettingsFileIsNeitherReadNorReplaced)
 {
     for (const auto kind : kinds)
     {
@@ -137,7 +137,7 @@ TEST (SpecialFiles, SettingsFileIsNeitherReadNorReplaced)
         TempFolder temp;
         const auto folder = temp.file ("patches");
         ASSERT_TRUE (folder.createDirectory());
-        const SpecialFile settings (kind, temp.file ("browser.settings"));
+        const NonRegularFile settings (kind, temp.file ("browser.settings"));
         ASSERT_TRUE (settings.made);
 
         Processor processor;

@@ -1,13 +1,13 @@
 #pragma once
 
-// Special files for the tests of the file readers: a named pipe, whose open for reading
+// Files that are not regular, for the tests of the file readers: a named pipe, whose open for reading
 // waits for a writer, and a link to /dev/zero, which never ends. Each test makes them
 // inside a folder of its own (a fixture's temporary folder, or testsupport::freshFolder).
 
 #include <juce_core/juce_core.h>
 
 #if JUCE_LINUX || JUCE_MAC
-#define TAVU_HAS_SPECIAL_FILES 1
+#define TAVU_HAS_NON_REGULAR_FILES 1
 
 #include <atomic>
 #include <chrono>
@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace specialfiles
+namespace nonregular
 {
 inline bool makeFifo (const juce::File& file)
 {
@@ -68,5 +68,5 @@ inline bool returnsPromptly (const std::vector<juce::File>& pipes, const std::fu
     watchdog.join();
     return !released.load() && took.count() < seconds;
 }
-} // namespace specialfiles
+} // namespace nonregular
 #endif
