@@ -6,22 +6,11 @@ set -uo pipefail
 skip_code=77
 source "$(dirname "${BASH_SOURCE[0]}")/../support/private_folder.sh"
 private_folder "host-$(basename "$0" .sh)"
-started_pids=()
+source "$(dirname "${BASH_SOURCE[0]}")/../support/started_processes.sh"
 
 cleanup ()
 {
-    local pid
-    for pid in "${started_pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    for pid in "${started_pids[@]}"; do
-        for _ in $(seq 50); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -9 "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
+    stop_started_processes
     remove_private_folder
 }
 trap cleanup EXIT

@@ -9,10 +9,10 @@
 # started_pids. Exits 77 (skipped) when no server starts. Its logs go to $work (see
 # private_folder.sh, which must have run first).
 #
-# stop_started_processes stops the processes in started_pids, newest first (a script
-# adds the programs it starts there too), and waits for each to go.
+# The processes go into started_pids (started_processes.sh), with the programs the
+# script starts; stop_started_processes stops them again.
 
-started_pids=()
+source "$(dirname "${BASH_SOURCE[0]}")/started_processes.sh"
 
 need_display_tools ()
 {
@@ -86,21 +86,4 @@ start_private_display ()
     else
         sleep 1
     fi
-}
-
-stop_started_processes ()
-{
-    local i
-    for ((i = ${#started_pids[@]} - 1; i >= 0; --i)); do
-        kill -TERM "${started_pids[i]}" 2>/dev/null
-    done
-    for ((i = ${#started_pids[@]} - 1; i >= 0; --i)); do
-        for _ in $(seq 1 50); do
-            kill -0 "${started_pids[i]}" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -KILL "${started_pids[i]}" 2>/dev/null
-        wait "${started_pids[i]}" 2>/dev/null
-    done
-    started_pids=()
 }
