@@ -202,12 +202,17 @@ void Voice::pitchWheelMoved (int newPitchWheelValue)
 
 void Voice::setEnvelope (juce::ADSR& envelope, EnvelopeHold& hold, const juce::ADSR::Parameters& parameters)
 {
+    // Passed on even when unchanged: an envelope whose release no key-up started (the MOD EG
+    // after the note has ended, or after a stop without tail-off) takes the release rate of the
+    // settings, sustain / release time, and goes idle at once when that rate is 0. Unchanged
+    // settings change nothing in the other stages, so a hold stays valid.
+    envelope.setParameters (parameters);
+
     const auto& last = hold.parameters;
     if (last.attack == parameters.attack && last.decay == parameters.decay && last.sustain == parameters.sustain &&
         last.release == parameters.release)
         return;
 
-    envelope.setParameters (parameters);
     hold.parameters = parameters;
     hold.forget();
 }
@@ -365,8 +370,10 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, 
     {
         const int n = runEnvelope (ampEnv, ampHold, amp, juce::jmin (chunkSize, numSamples - done), true);
         const bool ends = !ampEnv.isActive();
-        runEnvelope (modEnv, modHold, mod, n, false);
+        // Constant for the whole chunk only when held from its first step: a MOD EG that arrives
+        // at its sustain level or the end of its release inside the chunk moves until it does.
         const bool modConstant = modHold.held;
+        runEnvelope (modEnv, modHold, mod, n, false);
 
         // Glide; a glide that has arrived stays where it is.
         const bool hzConstant = currentHz + (targetHz - currentHz) * glideCoefficient == currentHz;
@@ -555,6 +562,8 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, 
         if (ends)
         {
             releasing = false;
+            // The next block's settings may change the MOD EG's release rate (see setEnvelope).
+            modHold.forget();
             clearCurrentNote();
             asset.reset();
             return;
