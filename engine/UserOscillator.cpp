@@ -89,14 +89,7 @@ constexpr int maximumCount = 64;
 
 void Voice::startUserNote()
 {
-    // One try only: the audio thread never waits for the store.
-    std::shared_ptr<const UserAsset> taken;
-    if (mediaStore.lock.tryEnter())
-    {
-        taken = mediaStore.current;
-        mediaStore.lock.exit();
-    }
-    asset = std::move (taken);
+    asset = mediaStore.assetForNote();
 
     userPhase[0] = 0.0;
     userPhase[1] = 0.0;

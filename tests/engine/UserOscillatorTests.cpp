@@ -307,21 +307,34 @@ TEST (UserOscillator, ReplacedWavPlaysOnUntilTheNoteEndsAndIsFreedOnlyByCollect)
     EXPECT_EQ (next->asset, store.currentAsset());
 }
 
-TEST (UserOscillator, BusyStoreAtNoteStartMeansNoWavForThatNote)
+// Another thread inside the store (publishing, collecting or copying the current WAV) keeps
+// no note from its WAV, and the note start does not wait for it.
+TEST (UserOscillator, BusyStoreAtNoteStartStillGivesTheNoteItsWav)
 {
     Rig rig;
     ASSERT_TRUE (rig.processor->loadBytes (makeSilentWav (1, 44100.0, 1000), "busy.wav"));
 
-    rig.processor->mediaStore.lock.enter();
+    std::atomic<bool> locked{false}, release{false};
+    std::thread holder (
+        [&]
+        {
+            const juce::ScopedLock guard (rig.processor->mediaStore.lock);
+            locked = true;
+            while (!release.load())
+                std::this_thread::yield();
+        });
+    while (!locked.load())
+        std::this_thread::yield();
+
     rig.noteOn (1, 60);
     rig.render (blockSize);
-    rig.processor->mediaStore.lock.exit();
+    release = true;
+    holder.join();
 
     auto* voice = dynamic_cast<Voice*> (rig.processor->engine.getVoice (0));
     ASSERT_TRUE (voice->isVoiceActive());
-    EXPECT_EQ (voice->asset, nullptr);
-    rig.render (blockSize);
-    EXPECT_EQ (voice->asset, nullptr); // no second try during the note
+    EXPECT_EQ (voice->asset, rig.processor->mediaStore.currentAsset());
+    EXPECT_NE (voice->asset, nullptr);
 }
 
 // WAVs published from another thread while notes start and stop: the audio side never
