@@ -100,9 +100,9 @@ public:
     float raw (Parameter parameter) const { return rawValue (*params[(size_t) parameter]); }
     void startUserNote();
     UserBlock prepareUserBlock() const;
-    // One sample of the USER oscillator at the given frequency.
-    float userSample (const UserBlock& block, float frequency);
-    // `count` samples into `out`, the same as `count` calls of userSample.
+    // One sample of the USER oscillator's WAV engine at the given frequency.
+    float wavSample (const UserBlock& block, float frequency);
+    // `count` samples of the USER oscillator into `out`: the VPM engine, or `count` calls of wavSample.
     void renderUser (const UserBlock& block, const float* frequency, float* out, int count);
     // Moves the USER oscillator's phases, position and noise on by `count` samples without
     // computing its output (its level is 0).

@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "UserOscillatorOracle.h"
 #include "engine/Voice.h"
 
 #include <atomic>
@@ -41,7 +42,7 @@ struct UserRig
         const auto block = voice->prepareUserBlock();
         std::vector<float> out;
         for (int i = 0; i < samples; ++i)
-            out.push_back (voice->userSample (block, frequency));
+            out.push_back (userSample (*voice, block, frequency));
         return out;
     }
 
@@ -428,7 +429,7 @@ TEST (UserOscillator, ChunksAndSkipsAgreeWithSampleBySample)
         const auto block = bySample.voice->prepareUserBlock();
         std::vector<float> expected, chunked ((size_t) total);
         for (int i = 0; i < total; ++i)
-            expected.push_back (bySample.voice->userSample (block, frequency[(size_t) i]));
+            expected.push_back (userSample (*bySample.voice, block, frequency[(size_t) i]));
         for (int done = 0; done < total; done += 64)
         {
             const int n = juce::jmin (64, total - done);
