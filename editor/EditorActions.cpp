@@ -41,10 +41,7 @@ void Editor::timerCallback()
     if (learning >= 0 && learning < (int) midiCC.entries.size())
         status = "MIDI LEARN: move a controller for " + midiCC.entries[(size_t) learning]->param->getName (60);
     if (status.isEmpty())
-    {
-        const juce::ScopedLock lock (processorRef.mediaStore.messageLock);
-        status = processorRef.mediaStore.messageText;
-    }
+        status = processorRef.mediaStore.messageCopy();
     statusLabel.setText (status, juce::dontSendNotification);
 
     const int receiveChannel = midiCC.channel.load();

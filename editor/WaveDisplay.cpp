@@ -20,13 +20,8 @@ void WaveDisplay::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xFF425C7E));
     g.drawRoundedRectangle (bounds, 3.0f, 1.0f);
 
-    // Hold the spin lock only for the pointer copy; the copy keeps the asset
-    // alive while it is drawn, and the store frees it later on this thread.
-    MediaStore::AssetPtr asset;
-    {
-        const juce::SpinLock::ScopedLockType lock (processorRef.mediaStore.lock);
-        asset = processorRef.mediaStore.current;
-    }
+    // The copy keeps the asset alive while it is drawn; the store frees it later on this thread.
+    const auto asset = processorRef.mediaStore.currentAsset();
 
     g.setColour (juce::Colour (0xFFB9CDE4));
     g.setFont (tavu::font (10.0f, false));

@@ -21,9 +21,12 @@ void Engine::noteOn (int midiChannel, int midiNoteNumber, float velocity)
     const int mode = (int) rawValue (*apvts.getRawParameterValue ("mode"));
     const float depth = rawValue (*apvts.getRawParameterValue ("depth"));
 
-    // Mono: every note on this channel goes into its release before the new one starts.
+    // Mono: every note on this channel goes into its release before the new one starts. Unlike
+    // allNotesOff, this keeps the pedals: a note played while one is down is held by it.
     if (mode == 1)
-        allNotesOff (midiChannel, true);
+        for (auto* voice : voices)
+            if (voice->isPlayingChannel (midiChannel))
+                voice->stopNote (1.0f, true);
 
     const bool unison = mode == 0 && depth > 0.01f;
     const int count = unison ? 2 : 1;
@@ -122,7 +125,7 @@ void Engine::noteOff (int midiChannel, int midiNoteNumber, float velocity, bool 
 
         voice->setKeyDown (false);
 
-        if (!voice->isSustainPedalDown())
+        if (!(voice->isSustainPedalDown() || voice->isSostenutoPedalDown()))
             stopVoice (voice, velocity, allowTailOff);
     }
 }

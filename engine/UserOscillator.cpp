@@ -89,14 +89,7 @@ constexpr int maximumCount = 64;
 
 void Voice::startUserNote()
 {
-    // One try only: the audio thread never waits for the store.
-    std::shared_ptr<const UserAsset> taken;
-    if (mediaStore.lock.tryEnter())
-    {
-        taken = mediaStore.current;
-        mediaStore.lock.exit();
-    }
-    asset = std::move (taken);
+    asset = mediaStore.assetForNote();
 
     userPhase[0] = 0.0;
     userPhase[1] = 0.0;
@@ -143,48 +136,9 @@ Voice::UserBlock Voice::prepareUserBlock() const
     return block;
 }
 
-float Voice::userSample (const UserBlock& block, float frequency)
+float Voice::wavSample (const UserBlock& block, float frequency)
 {
     const double increment = (double) frequency / sampleRate;
-
-    if (block.engine != 1)
-    {
-        const auto& type = vpmTypes[block.type];
-        const float s = block.shape;
-
-        userPhase[0] = wrap (userPhase[0] + juce::jmin (increment, maximumIncrement));
-        userPhase[1] = wrap (userPhase[1] + juce::jmin (type.ratio * increment, maximumIncrement));
-
-        const auto c = (float) (twoPi * userPhase[0]);
-        auto mod = (float) std::sin (twoPi * userPhase[1] + type.feedback * (double) vpmPrevOut * (double) s);
-
-        float out;
-        if (block.type >= 6)
-        {
-            const float r1 = random.nextFloat();
-            mod = mod * (1.0f - s) + s * (2.0f * r1 - 1.0f);
-
-            if (block.type == 7)
-            {
-                const float r2 = random.nextFloat();
-                out = fastmath::sin (c + 1.5f * s * (2.0f * r2 - 1.0f) + type.index * s * mod);
-            }
-            else
-            {
-                out = fastmath::sin (c + type.index * s * mod);
-            }
-        }
-        else
-        {
-            out = fastmath::sin (c + type.index * s * mod);
-        }
-
-        if (block.type == 4 || block.type == 5)
-            out = fastmath::tanh ((3.0f * s + 1.0f) * out);
-
-        vpmPrevOut = out;
-        return out;
-    }
 
     if (asset == nullptr || block.n < 2)
         return 0.0f;
@@ -247,7 +201,7 @@ void Voice::renderUser (const UserBlock& block, const float* frequency, float* o
     if (block.engine == 1)
     {
         for (int i = 0; i < count; ++i)
-            out[i] = userSample (block, frequency[i]);
+            out[i] = wavSample (block, frequency[i]);
         return;
     }
 
@@ -264,7 +218,7 @@ void Voice::renderUser (const UserBlock& block, const float* frequency, float* o
     double carrier = userPhase[0], modulator = userPhase[1];
 
     // With feedback every sample needs the one before. At high shape the feedback types are
-    // chaotic: the least change to this arithmetic changes their sound, so it stays as userSample's.
+    // chaotic: the least change to this arithmetic changes their sound, so it stays sample by sample.
     if (type.feedback != 0.0)
     {
         float previous = vpmPrevOut;
@@ -380,7 +334,7 @@ void Voice::skipUser (const UserBlock& block, const float* frequency, int count,
         return;
     }
 
-    // The sample position, with the loop's wraps, as userSample moves it.
+    // The sample position, with the loop's wraps, as wavSample moves it.
     for (int i = 0; i < count; ++i)
     {
         if (samplePos < 0.0)

@@ -2,6 +2,7 @@
 
 #include "engine/MediaStore.h"
 #include "engine/RawValue.h"
+#include "engine/dsp/EnvelopeHold.h"
 
 #include <array>
 #include <atomic>
@@ -99,9 +100,9 @@ public:
     float raw (Parameter parameter) const { return rawValue (*params[(size_t) parameter]); }
     void startUserNote();
     UserBlock prepareUserBlock() const;
-    // One sample of the USER oscillator at the given frequency.
-    float userSample (const UserBlock& block, float frequency);
-    // `count` samples into `out`, the same as `count` calls of userSample.
+    // One sample of the USER oscillator's WAV engine at the given frequency.
+    float wavSample (const UserBlock& block, float frequency);
+    // `count` samples of the USER oscillator into `out`: the VPM engine, or `count` calls of wavSample.
     void renderUser (const UserBlock& block, const float* frequency, float* out, int count);
     // Moves the USER oscillator's phases, position and noise on by `count` samples without
     // computing its output (its level is 0).
@@ -138,27 +139,19 @@ public:
     float svfBand = 0.0f;
 
 private:
-    // An envelope whose last step left its value unchanged stays at that value until it is
-    // started, stopped or given new settings, so its steps need not be taken one by one.
-    struct EnvelopeHold
-    {
-        bool held = false;
-        bool hasLast = false;
-        float last = 0.0f;
-        bool lastActive = false;
-        juce::ADSR::Parameters parameters{-1.0f, -1.0f, -1.0f, -1.0f};
+    struct Block;
+    struct Chunk;
 
-        void forget()
-        {
-            held = false;
-            hasLast = false;
-        }
-    };
-
-    void setEnvelope (juce::ADSR& envelope, EnvelopeHold& hold, const juce::ADSR::Parameters& parameters);
-    // Fills `out` with the envelope's next `count` steps; returns how many were taken: fewer when
-    // `endsNote` and the envelope went idle (the step that went idle is the last).
-    int runEnvelope (juce::ADSR& envelope, EnvelopeHold& hold, float* out, int count, bool endsNote);
+    // The render's stages, in their order; a chunk is at most 64 samples of one block.
+    Block prepareBlock();
+    bool runGlide (const Block& block, Chunk& chunk, int n);
+    void runLfo (const Block& block, Chunk& chunk, int n);
+    bool runPitch (const Block& block, Chunk& chunk, bool modConstant, int n);
+    void runSteps (const Block& block, Chunk& chunk, bool constant, int n);
+    void runUser (const Block& block, Chunk& chunk, bool constantFrequency, int n);
+    void runMixer (const Block& block, Chunk& chunk, int n);
+    void runFilter (const Block& block, Chunk& chunk, bool modConstant, int n);
+    void addOutput (juce::AudioBuffer<float>& buffer, int start, Chunk& chunk, int n);
 
     // Per-block quantities that need a power or an exponential, kept while their inputs stay.
     struct Cached
@@ -178,7 +171,7 @@ private:
         bool keyValid = false;
     };
 
-    EnvelopeHold ampHold, modHold;
+    dsp::EnvelopeHold ampHold, modHold;
     Cached cached;
     float wheelCoefficient = 0.0f;
 };

@@ -33,8 +33,7 @@ bool writeTone (const juce::File& file, int frames, double sampleRate)
 
 juce::String statusOf (Processor& processor)
 {
-    const juce::ScopedLock lock (processor.mediaStore.messageLock);
-    return processor.mediaStore.messageText;
+    return processor.mediaStore.messageCopy();
 }
 } // namespace
 

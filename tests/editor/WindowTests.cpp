@@ -219,8 +219,7 @@ void writeTone (const juce::File& file)
 
 juce::String statusOf (Processor& processor)
 {
-    const juce::ScopedLock lock (processor.mediaStore.messageLock);
-    return processor.mediaStore.messageText;
+    return processor.mediaStore.messageCopy();
 }
 
 // The colour that covers most of an image.

@@ -395,20 +395,6 @@ TEST (Engine, SustainPedalHoldsReleasedKeys)
     EXPECT_EQ (rig.activeVoices(), 0);
 }
 
-TEST (Engine, MonoNoteStartedUnderThePedalIsNotHeld)
-{
-    PlainRig rig;
-    rig.set ("mode", 1.0f);
-    rig.set ("release", 0.005f);
-    rig.controller (1, 64, 127);
-    rig.render (16);
-    rig.noteOn (1, 60);
-    rig.render (16);
-    rig.noteOff (1, 60);
-    rig.render (blockSize);
-    EXPECT_EQ (rig.activeVoices(), 0);
-}
-
 TEST (Engine, ModWheelIsKeptPerChannel)
 {
     PlainRig rig;

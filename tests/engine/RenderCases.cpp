@@ -204,6 +204,41 @@ std::vector<Case> makeCases()
                     Wav::tone,
                     {on (0, 60), on (500, 64), parameter (3000, "userlevel", 0.8f)}});
 
+    // The MOD EG on pitch and cutoff, 1.5 s at blocks of 37 and 256 samples. Its references were
+    // written by the engine as it was before its render loop was rewritten in chunks, which took
+    // every step of both envelopes one sample at a time.
+    // First half: the MOD EG reaches its sustain level 6 ms into each note and, after key-up,
+    // ends its 30 ms release while the amp EG still sounds; the note at 27000 takes voice 0 again.
+    // Second half (from 37888, a multiple of both block sizes): key-up during a long MOD decay
+    // towards sustain 0, a short amp release, so that the MOD EG is still releasing when its
+    // voice goes idle; the notes at 48000 and 50000 take both voices again.
+    for (const int block : {37, 256})
+    {
+        const int change = 37888;
+        all.push_back ({block == 37 ? "mod-eg-block37" : "mod-eg-block256",
+                        {{"wave1", 1.0f},
+                         {"osc2", 0.4f},
+                         {"cutoff", 1200.0f},
+                         {"resonance", 0.5f},
+                         {"egpitch", 24.0f},
+                         {"egfilter", 2.0f},
+                         {"mattack", 0.001f},
+                         {"mdecay", 0.005f},
+                         {"msustain", 0.3f},
+                         {"mrelease", 0.03f},
+                         {"attack", 0.002f},
+                         {"decay", 0.2f},
+                         {"sustain", 0.7f},
+                         {"release", 0.25f}},
+                        Wav::none,
+                        {on (0, 60), on (2000, 64), off (12000, 60), off (14000, 64), on (27000, 67), off (33000, 67),
+                         parameter (change, "release", 0.05f), parameter (change, "mdecay", 1.0f), parameter (change, "msustain", 0.0f),
+                         parameter (change, "mrelease", 0.8f), parameter (change, "egpitch", -24.0f), on (39000, 55), off (42000, 55),
+                         on (48000, 52), on (50000, 59), off (60000, 52), off (60000, 59)},
+                        block,
+                        72000});
+    }
+
     return all;
 }
 
@@ -275,7 +310,9 @@ const std::vector<Case>& cases()
 juce::AudioBuffer<float> render (const Case& renderCase, const BlockRunner& run)
 {
     auto processor = std::make_unique<Processor>();
-    processor->prepareToPlay (sampleRate, blockSize);
+    const int blockLength = renderCase.blockSize;
+    const int frames = renderCase.length;
+    processor->prepareToPlay (sampleRate, blockLength);
     seedVoices (*processor);
 
     if (renderCase.wav != Wav::none)
@@ -283,21 +320,21 @@ juce::AudioBuffer<float> render (const Case& renderCase, const BlockRunner& run)
     for (const auto& [id, value] : renderCase.parameters)
         write (*processor, id, value);
 
-    juce::AudioBuffer<float> out (2, length);
-    juce::AudioBuffer<float> block (2, blockSize);
+    juce::AudioBuffer<float> out (2, frames);
+    juce::AudioBuffer<float> block (2, blockLength);
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
 
-    for (int start = 0; start < length; start += blockSize)
+    for (int start = 0; start < frames; start += blockLength)
     {
-        const int n = juce::jmin (blockSize, length - start);
+        const int n = juce::jmin (blockLength, frames - start);
         midi.clear();
 
         for (const auto& event : renderCase.events)
         {
             if (event.kind == Kind::parameter)
             {
-                jassert (event.sample % blockSize == 0);
+                jassert (event.sample % blockLength == 0);
                 if (event.sample == start)
                     write (*processor, event.parameter, event.value);
                 continue;

@@ -12,6 +12,7 @@
 namespace rendercases
 {
 constexpr double sampleRate = 48000.0;
+// A case's block size and length unless it gives its own.
 constexpr int blockSize = 200;
 constexpr int length = 9600; // 0.2 s
 
@@ -23,7 +24,7 @@ struct Event
         noteOff,
         controller,
         pitchWheel,
-        parameter // applied before the block that starts at `sample` (a multiple of blockSize)
+        parameter // applied before the block that starts at `sample` (a multiple of the case's block size)
     };
 
     int sample = 0;
@@ -47,6 +48,8 @@ struct Case
     std::vector<std::pair<const char*, float>> parameters; // written before the first block
     Wav wav = Wav::none;
     std::vector<Event> events;
+    int blockSize = rendercases::blockSize;
+    int length = rendercases::length;
 };
 
 const std::vector<Case>& cases();
@@ -60,7 +63,7 @@ inline void PrintTo (const Case& renderCase, std::ostream* os)
 // Called for every block; the test wraps processBlock in the allocation counter.
 using BlockRunner = std::function<void (Processor&, juce::AudioBuffer<float>&, juce::MidiBuffer&)>;
 
-// Renders `length` samples of the case from a fresh processor whose voices are seeded alike
+// Renders the case's length from a fresh processor whose voices are seeded alike
 // every time, so that two renders of one case are identical.
 juce::AudioBuffer<float> render (const Case& renderCase, const BlockRunner& run);
 

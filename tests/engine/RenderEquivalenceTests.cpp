@@ -23,14 +23,14 @@ TEST_P (RenderEquivalence, MatchesTheReferenceRender)
     const auto reference = rendercases::readReference (file);
     ASSERT_EQ (reference.getNumChannels(), 2) << "no readable reference render " << file.getFullPathName()
                                               << " (tavu_render_references writes it)";
-    ASSERT_EQ (reference.getNumSamples(), rendercases::length) << file.getFullPathName();
+    ASSERT_EQ (reference.getNumSamples(), renderCase.length) << file.getFullPathName();
 
     const auto rendered =
         rendercases::render (renderCase, [] (Processor& processor, juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
                              { EXPECT_NO_ALLOCATION (processor.processBlock (block, midi)); });
 
     // A reference of near silence would let any fault pass.
-    EXPECT_GT (reference.getRMSLevel (0, 0, rendercases::length), 1.0e-3f) << renderCase.name;
+    EXPECT_GT (reference.getRMSLevel (0, 0, renderCase.length), 1.0e-3f) << renderCase.name;
 
     const auto difference = rendercases::compare (rendered, reference);
     EXPECT_LE (difference.wholeDb, toleranceDb) << renderCase.name;
@@ -51,7 +51,7 @@ TEST (RenderEquivalence, RendersAreRepeatable)
                 const auto second = rendercases::render (renderCase, plainRun);
                 for (int c = 0; c < 2; ++c)
                     EXPECT_TRUE (
-                        std::equal (first.getReadPointer (c), first.getReadPointer (c) + rendercases::length, second.getReadPointer (c)))
+                        std::equal (first.getReadPointer (c), first.getReadPointer (c) + renderCase.length, second.getReadPointer (c)))
                         << name << " channel " << c;
             }
 }

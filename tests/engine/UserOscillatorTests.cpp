@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "UserOscillatorOracle.h"
 #include "engine/Voice.h"
 
 #include <atomic>
@@ -41,7 +42,7 @@ struct UserRig
         const auto block = voice->prepareUserBlock();
         std::vector<float> out;
         for (int i = 0; i < samples; ++i)
-            out.push_back (voice->userSample (block, frequency));
+            out.push_back (userSample (*voice, block, frequency));
         return out;
     }
 
@@ -307,21 +308,34 @@ TEST (UserOscillator, ReplacedWavPlaysOnUntilTheNoteEndsAndIsFreedOnlyByCollect)
     EXPECT_EQ (next->asset, store.currentAsset());
 }
 
-TEST (UserOscillator, BusyStoreAtNoteStartMeansNoWavForThatNote)
+// Another thread inside the store (publishing, collecting or copying the current WAV) keeps
+// no note from its WAV, and the note start does not wait for it.
+TEST (UserOscillator, BusyStoreAtNoteStartStillGivesTheNoteItsWav)
 {
     Rig rig;
     ASSERT_TRUE (rig.processor->loadBytes (makeSilentWav (1, 44100.0, 1000), "busy.wav"));
 
-    rig.processor->mediaStore.lock.enter();
+    std::atomic<bool> locked{false}, release{false};
+    std::thread holder (
+        [&]
+        {
+            const juce::ScopedLock guard (rig.processor->mediaStore.lock);
+            locked = true;
+            while (!release.load())
+                std::this_thread::yield();
+        });
+    while (!locked.load())
+        std::this_thread::yield();
+
     rig.noteOn (1, 60);
     rig.render (blockSize);
-    rig.processor->mediaStore.lock.exit();
+    release = true;
+    holder.join();
 
     auto* voice = dynamic_cast<Voice*> (rig.processor->engine.getVoice (0));
     ASSERT_TRUE (voice->isVoiceActive());
-    EXPECT_EQ (voice->asset, nullptr);
-    rig.render (blockSize);
-    EXPECT_EQ (voice->asset, nullptr); // no second try during the note
+    EXPECT_EQ (voice->asset, rig.processor->mediaStore.currentAsset());
+    EXPECT_NE (voice->asset, nullptr);
 }
 
 // WAVs published from another thread while notes start and stop: the audio side never
@@ -415,7 +429,7 @@ TEST (UserOscillator, ChunksAndSkipsAgreeWithSampleBySample)
         const auto block = bySample.voice->prepareUserBlock();
         std::vector<float> expected, chunked ((size_t) total);
         for (int i = 0; i < total; ++i)
-            expected.push_back (bySample.voice->userSample (block, frequency[(size_t) i]));
+            expected.push_back (userSample (*bySample.voice, block, frequency[(size_t) i]));
         for (int done = 0; done < total; done += 64)
         {
             const int n = juce::jmin (64, total - done);

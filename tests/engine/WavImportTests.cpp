@@ -229,7 +229,7 @@ TEST (MediaStore, PublishRetiresAndCollectFreesOnlyUnheldAssets)
     EXPECT_TRUE (firstWatch.expired());
 
     store.publish (nullptr);
-    EXPECT_EQ (store.current, nullptr);
+    EXPECT_EQ (store.currentAsset(), nullptr);
     EXPECT_EQ (store.retired.size(), 1u);
 }
 

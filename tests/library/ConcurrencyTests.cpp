@@ -1,7 +1,9 @@
 // State restores on a host thread against browsing, imports and rendering on the
 // others. Run under ThreadSanitizer to prove the shared members are guarded.
 #include "LibraryFixtures.h"
+#include "engine/Voice.h"
 #include "prologue/PrologueFixtures.h"
+#include "support/AllocationCounter.h"
 
 #include <atomic>
 #include <thread>
@@ -163,4 +165,61 @@ TEST (Concurrency, StateRestoresRaceBrowsingImportsAndRendering)
         EXPECT_EQ (processor.browserCurrent, -1);
     else
         EXPECT_TRUE (juce::isPositiveAndBelow (processor.browserCurrent, (int) processor.browserItems.size()));
+}
+
+// WAVs replaced on a loading thread and retired ones freed on the message thread while the
+// audio thread starts notes: every note gets a WAV, and rendering allocates nothing.
+TEST (Concurrency, NoteStartsRacingWavReplacementsAllGetAWav)
+{
+    Processor processor;
+    processor.prepareToPlay (48000.0, 64);
+    for (const auto& [id, value] : {std::pair{"userengine", 1.0f}, {"userlevel", 0.5f}, {"release", 0.002f}})
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+    const auto wav = wavBytes (44100);
+    ASSERT_TRUE (processor.loadBytes (wav, "first.wav"));
+
+    std::atomic<bool> loaderDone{false};
+    std::thread loader (
+        [&]
+        {
+            for (int i = 0; i < 60; ++i)
+                processor.loadBytes (wav, "pad" + juce::String (i) + ".wav");
+            loaderDone = true;
+        });
+
+    std::atomic<int> notes{0}, withoutWav{0};
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 64);
+            juce::MidiBuffer midi;
+            midi.ensureSize (256);
+            for (int block = 0; !loaderDone.load(); ++block)
+            {
+                midi.clear();
+                midi.addEvent (juce::MidiMessage::noteOn (1, 40 + block % 40, 0.8f), 0);
+                midi.addEvent (juce::MidiMessage::noteOff (1, 40 + (block + 39) % 40), 0);
+                EXPECT_NO_ALLOCATION (processor.processBlock (buffer, midi));
+
+                for (int i = 0; i < processor.engine.getNumVoices(); ++i)
+                    if (auto* voice = dynamic_cast<Voice*> (processor.engine.getVoice (i));
+                        voice->getCurrentlyPlayingNote() == 40 + block % 40 && voice->asset == nullptr)
+                        ++withoutWav;
+                ++notes;
+            }
+        });
+
+    // The message thread's timer frees retired WAVs.
+    while (!loaderDone.load())
+        processor.mediaStore.collect();
+
+    loader.join();
+    audio.join();
+
+    EXPECT_GT (notes.load(), 0);
+    EXPECT_EQ (withoutWav.load(), 0) << "of " << notes.load() << " notes";
+    EXPECT_EQ (processor.mediaStore.currentAsset()->name, "pad59.wav");
 }

@@ -5,24 +5,27 @@
 
 #include "prologue/XmlSafety.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-#include <juce_audio_processors/juce_audio_processors.h>
-
+#include <cmath>
 #include <cstring>
 #include <iostream>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
 {
 const char* const usage = R"(usage: tavu_headless_host --plugin BUNDLE.vst3 [options]
 
   --list-params          print the parameters (after --state and --set) and exit
-  --state FILE           restore a state blob saved by --save-state before rendering
-                         (repeatable: the blobs are restored in the order given)
+  --state FILE           restore a state before rendering: a blob saved by
+                         --save-state, or the plug-in's own state (what its
+                         getStateInformation returns, as a DAW project holds it)
+                         (repeatable: the states are restored in the order given)
   --save-state FILE      save the plug-in's state after rendering
   --set ID=VALUE         set a parameter before rendering (repeatable); ID is the
                          parameter's ID or name, VALUE is in the parameter's own
-                         units or text (e.g. cutoff=1200, wave1=Pulse), or
-                         norm:X for a normalised 0..1 value
+                         units, a choice's text or index (e.g. cutoff=1200,
+                         wave1=Pulse, wave1=2), or norm:X for a normalised 0..1
+                         value; a value the parameter cannot take is an error
   --demo                 play a short built-in chord progression
   --notes LIST           play notes: note:start:length[:velocity],... with start
                          and length in seconds and velocity 1..127 (default 100)
@@ -68,7 +71,7 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
         auto file = [&] (juce::File& target)
         {
             juce::String value;
-            if (! next (value))
+            if (!next (value))
                 return false;
             target = juce::File::getCurrentWorkingDirectory().getChildFile (value);
             return true;
@@ -76,12 +79,13 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
         auto number = [&] (double& target, double minimum, double maximum)
         {
             juce::String value;
-            if (! next (value))
+            if (!next (value))
                 return false;
-            if (! value.containsOnly ("0123456789.") || value.isEmpty()
-                || value.getDoubleValue() < minimum || value.getDoubleValue() > maximum)
+            if (!value.containsOnly ("0123456789.") || value.isEmpty() || value.getDoubleValue() < minimum ||
+                value.getDoubleValue() > maximum)
             {
-                error = arg + " expects a number from " + juce::String (minimum) + " to " + juce::String (maximum) + ", not '" + value + "'";
+                error =
+                    arg + " expects a number from " + juce::String (minimum) + " to " + juce::String (maximum) + ", not '" + value + "'";
                 return false;
             }
             target = value.getDoubleValue();
@@ -91,21 +95,30 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
         double block = options.blockSize;
         bool ok = true;
 
-        if (arg == "--plugin")             ok = file (options.plugin);
+        if (arg == "--plugin")
+            ok = file (options.plugin);
         else if (arg == "--state")
         {
             juce::File state;
             ok = file (state);
             options.statesIn.add (state);
         }
-        else if (arg == "--save-state")    ok = file (options.stateOut);
-        else if (arg == "--midi")          ok = file (options.midiFile);
-        else if (arg == "--out")           ok = file (options.out);
-        else if (arg == "--notes")         ok = next (options.notes);
-        else if (arg == "--list-params")   options.listParams = true;
-        else if (arg == "--demo")          options.demo = true;
-        else if (arg == "--sr")            ok = number (options.sampleRate, 8000.0, 384000.0);
-        else if (arg == "--seconds")       ok = number (options.seconds, 0.0, 3600.0);
+        else if (arg == "--save-state")
+            ok = file (options.stateOut);
+        else if (arg == "--midi")
+            ok = file (options.midiFile);
+        else if (arg == "--out")
+            ok = file (options.out);
+        else if (arg == "--notes")
+            ok = next (options.notes);
+        else if (arg == "--list-params")
+            options.listParams = true;
+        else if (arg == "--demo")
+            options.demo = true;
+        else if (arg == "--sr")
+            ok = number (options.sampleRate, 8000.0, 384000.0);
+        else if (arg == "--seconds")
+            ok = number (options.seconds, 0.0, 3600.0);
         else if (arg == "--block")
         {
             ok = number (block, 1.0, 16384.0);
@@ -115,7 +128,7 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
         {
             juce::String value;
             ok = next (value);
-            if (ok && ! value.containsChar ('='))
+            if (ok && !value.containsChar ('='))
             {
                 error = "--set expects ID=VALUE, not '" + value + "'";
                 return false;
@@ -128,7 +141,7 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
             return false;
         }
 
-        if (! ok)
+        if (!ok)
             return false;
     }
 
@@ -144,25 +157,44 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
 // reader before the plug-in sees it, and that reader loops for ever or recurses past the
 // stack on some damaged text. A blob is handed on only when the same safety walk that the
 // plug-in runs on its own state finds its text readable (well-formed UTF-8 included).
-bool readableStateBlob (const juce::MemoryBlock& state)
+// Returns the text's outermost tag, or nothing when the blob is not readable.
+juce::String readableStateTag (const juce::MemoryBlock& state)
 {
     const auto* bytes = static_cast<const char*> (state.getData());
     if (state.getSize() < 9 || juce::ByteOrder::littleEndianInt (bytes) != 0x21324356)
-        return false;
+        return {};
 
     const auto declared = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
     const auto length = juce::jmin (declared, state.getSize() - 8);
     if (length == 0)
-        return false;
+        return {};
 
     // A terminated copy, so that the UTF-8 check cannot run past the text.
     juce::MemoryBlock text (length + 1, true);
     text.copyFrom (bytes + 8, 0, length);
     const auto* raw = static_cast<const char*> (text.getData());
     if (!juce::CharPointer_UTF8::isValidString (raw, (int) length))
-        return false;
+        return {};
 
-    return XmlSafety::canParse (juce::String::fromUTF8 (raw, (int) std::strlen (raw)));
+    const auto xmlText = juce::String::fromUTF8 (raw, (int) std::strlen (raw));
+    if (!XmlSafety::canParse (xmlText))
+        return {};
+
+    const auto xml = juce::parseXML (xmlText);
+    return xml != nullptr ? xml->getTagName() : juce::String();
+}
+
+// The hosted VST3 instance's blob names the plug-in's own state "IComponent"; a plug-in
+// state on its own is wrapped into that form.
+constexpr const char* hostedStateTag = "VST3PluginState";
+
+juce::MemoryBlock hostedStateFor (const juce::MemoryBlock& pluginState)
+{
+    juce::XmlElement state (hostedStateTag);
+    state.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (state, blob);
+    return blob;
 }
 
 // Timed MIDI events of the whole render, in seconds.
@@ -177,7 +209,7 @@ void addNote (Sequence& sequence, int note, double start, double length, int vel
 void addDemo (Sequence& sequence)
 {
     // C major, A minor, F major, G major: two seconds each, held for 1.6 s.
-    const int chords[4][4] = { { 48, 60, 64, 67 }, { 45, 60, 64, 69 }, { 41, 60, 65, 69 }, { 43, 59, 62, 67 } };
+    const int chords[4][4] = {{48, 60, 64, 67}, {45, 60, 64, 69}, {41, 60, 65, 69}, {43, 59, 62, 67}};
     for (int c = 0; c < 4; ++c)
         for (int note : chords[c])
             addNote (sequence, note, 2.0 * c, 1.6, 96);
@@ -189,14 +221,14 @@ bool addNotes (Sequence& sequence, const juce::String& list, juce::String& error
     {
         item = item.trim();
         auto fields = juce::StringArray::fromTokens (item, ":", "");
-        const bool numeric = fields.size() >= 3 && fields.size() <= 4
-                             && std::all_of (fields.begin(), fields.end(), [] (const juce::String& f)
-                                             { return f.isNotEmpty() && f.containsOnly ("0123456789."); });
+        const bool numeric = fields.size() >= 3 && fields.size() <= 4 &&
+                             std::all_of (fields.begin(), fields.end(),
+                                          [] (const juce::String& f) { return f.isNotEmpty() && f.containsOnly ("0123456789."); });
         const int note = fields[0].getIntValue();
         const double start = fields[1].getDoubleValue(), length = fields[2].getDoubleValue();
         const int velocity = fields.size() == 4 ? fields[3].getIntValue() : 100;
 
-        if (! numeric || note > 127 || velocity < 1 || velocity > 127 || length <= 0.0)
+        if (!numeric || note > 127 || velocity < 1 || velocity > 127 || length <= 0.0)
         {
             error = "bad note '" + item + "' (expected note:start:length[:velocity], note 0..127, velocity 1..127, length > 0)";
             return false;
@@ -210,7 +242,7 @@ bool addMidiFile (Sequence& sequence, const juce::File& file, juce::String& erro
 {
     juce::FileInputStream stream (file);
     juce::MidiFile midiFile;
-    if (! stream.openedOk() || ! midiFile.readFrom (stream))
+    if (!stream.openedOk() || !midiFile.readFrom (stream))
     {
         error = "cannot read MIDI file " + file.getFullPathName();
         return false;
@@ -218,7 +250,7 @@ bool addMidiFile (Sequence& sequence, const juce::File& file, juce::String& erro
     midiFile.convertTimestampTicksToSeconds();
     for (int t = 0; t < midiFile.getNumTracks(); ++t)
         for (auto* holder : *midiFile.getTrack (t))
-            if (! holder->message.isMetaEvent() && ! holder->message.isSysEx())
+            if (!holder->message.isMetaEvent() && !holder->message.isSysEx())
                 sequence.addEvent (holder->message);
     return true;
 }
@@ -238,6 +270,79 @@ bool matches (juce::AudioProcessorParameter& parameter, const juce::String& key)
     return id == key || id == juce::String (hash) || parameter.getName (1024) == key;
 }
 
+// A plain decimal number, optionally signed.
+bool isNumber (juce::String text)
+{
+    if (text.startsWithChar ('-') || text.startsWithChar ('+'))
+        text = text.substring (1);
+    return text.containsOnly ("0123456789.") && text.containsAnyOf ("0123456789") && text.indexOfChar ('.') == text.lastIndexOfChar ('.');
+}
+
+// The number a parameter shows for a normalised value, without a unit after it.
+juce::String shownNumber (juce::AudioProcessorParameter& parameter, float normalised)
+{
+    return parameter.getText (normalised, 1024).trim().upToFirstOccurrenceOf (" ", false, false);
+}
+
+// What --set accepts for the parameter, for the error message.
+juce::String accepted (juce::AudioProcessorParameter& parameter)
+{
+    if (isNumber (shownNumber (parameter, 0.0f)) && isNumber (shownNumber (parameter, 1.0f)))
+        return "a number from " + shownNumber (parameter, 0.0f) + " to " + shownNumber (parameter, 1.0f) + ", or norm:0 to norm:1";
+
+    const int states = parameter.getNumSteps();
+    if (states < 2 || states > 1024)
+        return "norm:0 to norm:1";
+    juce::StringArray texts;
+    for (int index = 0; index < states; ++index)
+        texts.add (parameter.getText ((float) index / (float) juce::jmax (1, states - 1), 1024));
+    return texts.joinIntoString (", ") + ", an index from 0 to " + juce::String (states - 1) + ", or norm:0 to norm:1";
+}
+
+// The normalised value for VALUE, or a negative number when the parameter cannot take it.
+float normalisedValueFor (juce::AudioProcessorParameter& parameter, const juce::String& text)
+{
+    if (text.startsWith ("norm:"))
+    {
+        const auto number = text.fromFirstOccurrenceOf ("norm:", false, false);
+        const auto value = number.getDoubleValue();
+        return isNumber (number) && value >= 0.0 && value <= 1.0 ? (float) value : -1.0f;
+    }
+
+    // A parameter whose ends show as numbers takes a number between them.
+    const auto lowText = shownNumber (parameter, 0.0f), highText = shownNumber (parameter, 1.0f);
+    if (isNumber (lowText) && isNumber (highText))
+    {
+        const double low = lowText.getDoubleValue(), high = highText.getDoubleValue(), wanted = text.getDoubleValue();
+        if (!isNumber (text) || wanted < juce::jmin (low, high) || wanted > juce::jmax (low, high))
+            return -1.0f;
+
+        const auto normalised = parameter.getValueForText (text);
+        if (!(normalised >= 0.0f && normalised <= 1.0f))
+            return -1.0f;
+
+        // What the parameter took, within the precision it shows (an integer takes no fraction).
+        const auto shown = shownNumber (parameter, normalised);
+        const int decimals = shown.containsChar ('.') ? shown.length() - 1 - shown.lastIndexOfChar ('.') : 0;
+        const double tolerance = (decimals > 0 ? 0.5 * std::pow (10.0, -decimals) : 0.0) + 1.0e-4 * std::abs (high - low);
+        return std::abs (shown.getDoubleValue() - wanted) <= tolerance ? normalised : -1.0f;
+    }
+
+    // A choice or switch: one of its texts, or its index.
+    const int states = parameter.getNumSteps();
+    if (states < 2 || states > 1024)
+        return -1.0f;
+    for (int index = 0; index < states; ++index)
+    {
+        const auto normalised = (float) index / (float) (states - 1);
+        if (parameter.getText (normalised, 1024).equalsIgnoreCase (text))
+            return normalised;
+    }
+    if (text.containsOnly ("0123456789") && text.isNotEmpty() && text.length() <= 4 && text.getIntValue() < states)
+        return (float) text.getIntValue() / (float) (states - 1);
+    return -1.0f;
+}
+
 bool applySet (juce::AudioPluginInstance& instance, const juce::String& assignment, juce::String& error)
 {
     const auto key = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
@@ -245,18 +350,13 @@ bool applySet (juce::AudioPluginInstance& instance, const juce::String& assignme
 
     for (auto* parameter : instance.getParameters())
     {
-        if (! matches (*parameter, key))
+        if (!matches (*parameter, key))
             continue;
 
-        float normalised;
-        if (text.startsWith ("norm:"))
-            normalised = text.fromFirstOccurrenceOf ("norm:", false, false).getFloatValue();
-        else
-            normalised = parameter->getValueForText (text);
-
-        if (! (normalised >= 0.0f && normalised <= 1.0f))
+        const auto normalised = normalisedValueFor (*parameter, text);
+        if (!(normalised >= 0.0f && normalised <= 1.0f))
         {
-            error = "value out of range in --set " + assignment;
+            error = "cannot apply --set " + assignment + ": '" + parameter->getName (1024) + "' takes " + accepted (*parameter);
             return false;
         }
         parameter->beginChangeGesture();
@@ -272,9 +372,8 @@ void listParameters (juce::AudioPluginInstance& instance)
 {
     std::cout << "index\tid\tname\tdefault\tvalue\n";
     for (auto* parameter : instance.getParameters())
-        std::cout << parameter->getParameterIndex() << '\t' << hostedId (*parameter) << '\t' << parameter->getName (1024)
-                  << '\t' << juce::String (parameter->getDefaultValue(), 4) << '\t'
-                  << parameter->getText (parameter->getValue(), 1024) << '\n';
+        std::cout << parameter->getParameterIndex() << '\t' << hostedId (*parameter) << '\t' << parameter->getName (1024) << '\t'
+                  << juce::String (parameter->getDefaultValue(), 4) << '\t' << parameter->getText (parameter->getValue(), 1024) << '\n';
     std::cout << instance.getParameters().size() << " parameters" << std::endl;
 }
 
@@ -283,7 +382,7 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
     file.getParentDirectory().createDirectory();
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (! stream->openedOk())
+    if (!stream->openedOk())
     {
         error = "cannot write " + file.getFullPathName();
         return false;
@@ -298,7 +397,7 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
         return false;
     }
     stream.release(); // the writer owns the stream now
-    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+    if (!writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
     {
         error = "writing " + file.getFullPathName() + " failed";
         return false;
@@ -308,7 +407,7 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
 
 int run (const Options& options)
 {
-    if (! options.plugin.exists())
+    if (!options.plugin.exists())
         return fail ("cannot load plug-in: " + options.plugin.getFullPathName() + " does not exist");
 
     juce::AudioPluginFormatManager formats;
@@ -332,13 +431,20 @@ int run (const Options& options)
         juce::MemoryBlock state;
         if (!stateIn.loadFileAsData (state))
             return fail ("cannot read state file " + stateIn.getFullPathName());
-        if (!readableStateBlob (state))
+        const auto tag = readableStateTag (state);
+        if (tag.isEmpty())
             return fail ("cannot restore state: " + stateIn.getFullPathName() + " is not a readable state blob");
-        instance->setStateInformation (state.getData(), (int) state.getSize());
+        if (tag == hostedStateTag)
+            instance->setStateInformation (state.getData(), (int) state.getSize());
+        else
+        {
+            const auto hosted = hostedStateFor (state);
+            instance->setStateInformation (hosted.getData(), (int) hosted.getSize());
+        }
     }
 
     for (const auto& assignment : options.sets)
-        if (! applySet (*instance, assignment, error))
+        if (!applySet (*instance, assignment, error))
             return fail (error);
 
     if (options.listParams)
@@ -350,9 +456,9 @@ int run (const Options& options)
     Sequence sequence;
     if (options.demo)
         addDemo (sequence);
-    if (options.notes.isNotEmpty() && ! addNotes (sequence, options.notes, error))
+    if (options.notes.isNotEmpty() && !addNotes (sequence, options.notes, error))
         return fail (error);
-    if (options.midiFile != juce::File() && ! addMidiFile (sequence, options.midiFile, error))
+    if (options.midiFile != juce::File() && !addMidiFile (sequence, options.midiFile, error))
         return fail (error);
     sequence.sort();
     sequence.updateMatchedPairs();
@@ -400,12 +506,12 @@ int run (const Options& options)
     for (int channel = 0; channel < render.getNumChannels(); ++channel)
         peak = juce::jmax (peak, render.getMagnitude (channel, 0, render.getNumSamples()));
 
-    std::cout << "Rendered " << options.seconds << " s at " << options.sampleRate << " Hz in blocks of " << options.blockSize
-              << ", " << sequence.getNumEvents() << " MIDI events, peak " << juce::String (peak, 6) << std::endl;
+    std::cout << "Rendered " << options.seconds << " s at " << options.sampleRate << " Hz in blocks of " << options.blockSize << ", "
+              << sequence.getNumEvents() << " MIDI events, peak " << juce::String (peak, 6) << std::endl;
 
     if (options.out != juce::File())
     {
-        if (! writeWav (options.out, render, options.sampleRate, error))
+        if (!writeWav (options.out, render, options.sampleRate, error))
             return fail (error);
         std::cout << "Wrote " << options.out.getFullPathName() << std::endl;
     }
@@ -414,7 +520,7 @@ int run (const Options& options)
     {
         juce::MemoryBlock state;
         instance->getStateInformation (state);
-        if (state.isEmpty() || ! options.stateOut.replaceWithData (state.getData(), state.getSize()))
+        if (state.isEmpty() || !options.stateOut.replaceWithData (state.getData(), state.getSize()))
             return fail ("cannot save the state to " + options.stateOut.getFullPathName());
         std::cout << "Saved state (" << state.getSize() << " bytes) to " << options.stateOut.getFullPathName() << std::endl;
     }
@@ -436,7 +542,7 @@ int main (int argc, char* argv[])
 
     Options options;
     juce::String error;
-    if (! parse (args, options, error))
+    if (!parse (args, options, error))
     {
         std::cerr << usage;
         return fail (error);
