@@ -1,5 +1,6 @@
 #include "library/LibraryDetail.h"
 
+#include "common/Utf8.h"
 #include "prologue/XmlSafety.h"
 
 #include <algorithm>
@@ -84,38 +85,6 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBytes (const void* data, size_t si
         return {};
 
     return juce::parseXML (xmlText);
-}
-
-bool validUtf8 (const char* text, size_t size)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
-
-    for (size_t i = 0; i < size && bytes[i] != 0;)
-    {
-        const auto lead = bytes[i];
-        size_t extra = 0;
-        if (lead < 0x80)
-            extra = 0;
-        else if (lead >= 0xc2 && lead <= 0xdf)
-            extra = 1;
-        else if (lead >= 0xe0 && lead <= 0xef)
-            extra = 2;
-        else if (lead >= 0xf0 && lead <= 0xf4)
-            extra = 3;
-        else
-            return false;
-
-        if (extra > size - i - 1)
-            return false;
-
-        for (size_t k = 1; k <= extra; ++k)
-            if ((bytes[i + k] & 0xc0) != 0x80)
-                return false;
-
-        i += extra + 1;
-    }
-
-    return true;
 }
 
 juce::var parseBankText (const juce::String& text)

@@ -25,10 +25,6 @@ constexpr int maxNestingDepth = 256;
 // safely: absurd nesting, a truncated character reference, an instruction in an element).
 std::unique_ptr<juce::XmlElement> xmlFromStateBytes (const void* data, size_t size);
 
-// True when the bytes up to size or the first NUL are well-formed UTF-8. JUCE's string
-// iterators trust lead bytes, so malformed text could walk them past the terminator.
-bool validUtf8 (const char* text, size_t size);
-
 // JSON::parse of a bank text, or void when it is not well-formed UTF-8, its arrays and
 // objects nest deeper than maxNestingDepth, or a number has more integer digits than a
 // 64-bit integer or more exponent digits than a 32-bit one holds, or a minus sign is not
