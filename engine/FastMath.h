@@ -29,12 +29,6 @@ inline double sinWithinPi (double x)
     return sinNearZero (x);
 }
 
-// sin (2 pi p) for a phase p in [0, 1).
-inline double sinOfPhase (double p)
-{
-    return sinWithinPi (juce::MathConstants<double>::twoPi * (p < 0.5 ? p : p - 1.0));
-}
-
 // sin (x) for any moderate angle, reduced to [-pi, pi] in double precision.
 inline float sin (float angle)
 {

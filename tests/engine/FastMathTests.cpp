@@ -19,8 +19,6 @@ TEST (FastMath, AgreesWithTheLibraryOverItsRange)
     const ApproximationCase cases[]{
         {"series sine, filter range", 0.0, 0.18 * juce::MathConstants<double>::pi, fastmath::sinNearZero,
          [] (double x) { return std::sin (x); }, 1.0e-12},
-        {"sine of a phase", 0.0, 0.9999999, fastmath::sinOfPhase,
-         [] (double p) { return std::sin (juce::MathConstants<double>::twoPi * p); }, 1.0e-9},
         {"single-precision sine", -40.0, 40.0, [] (double x) { return (double) fastmath::sin ((float) x); },
          [] (double x) { return std::sin ((double) (float) x); }, 1.0e-7},
         {"tanh", -30.0, 30.0, [] (double x) { return (double) fastmath::tanh ((float) x); },
