@@ -1,6 +1,6 @@
 #include "common/RegularFile.h"
 #include "common/Utf8.h"
-#include "library/LibraryDetail.h"
+#include "engine/Processor.h"
 #include "prologue/XmlSafety.h"
 
 namespace
