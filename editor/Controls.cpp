@@ -72,9 +72,11 @@ struct KnobUnits
 } // namespace
 
 //==============================================================================
-LearnSlider::~LearnSlider() = default;
+template <typename Control>
+LearnControl<Control>::~LearnControl() = default;
 
-void LearnSlider::mouseDown (const juce::MouseEvent& e)
+template <typename Control>
+void LearnControl<Control>::mouseDown (const juce::MouseEvent& e)
 {
     learnGesture = isLearnClick (e);
     if (learnGesture)
@@ -83,22 +85,29 @@ void LearnSlider::mouseDown (const juce::MouseEvent& e)
             onLearn();
         return;
     }
-    juce::Slider::mouseDown (e);
+    Control::mouseDown (e);
 }
 
-void LearnSlider::mouseDrag (const juce::MouseEvent& e)
+template <typename Control>
+void LearnControl<Control>::mouseDrag (const juce::MouseEvent& e)
 {
     if (!learnGesture)
-        juce::Slider::mouseDrag (e);
+        Control::mouseDrag (e);
 }
 
-void LearnSlider::mouseUp (const juce::MouseEvent& e)
+template <typename Control>
+void LearnControl<Control>::mouseUp (const juce::MouseEvent& e)
 {
     if (!std::exchange (learnGesture, false))
-        juce::Slider::mouseUp (e);
+        Control::mouseUp (e);
 }
 
-// A double learn click must not return the dial to its default.
+template class LearnControl<juce::Slider>;
+template class LearnControl<juce::ComboBox>;
+template class LearnControl<juce::ToggleButton>;
+
+LearnSlider::~LearnSlider() = default;
+
 void LearnSlider::mouseDoubleClick (const juce::MouseEvent& e)
 {
     if (!isLearnClick (e))
@@ -111,61 +120,13 @@ void LearnSlider::parentHierarchyChanged()
     lookAndFeelChanged();
 }
 
-LearnCombo::LearnCombo() : juce::ComboBox (juce::String()) {}
+LearnCombo::LearnCombo() : LearnControl (juce::String()) {}
 
 LearnCombo::~LearnCombo() = default;
 
-void LearnCombo::mouseDown (const juce::MouseEvent& e)
-{
-    learnGesture = isLearnClick (e);
-    if (learnGesture)
-    {
-        if (onLearn)
-            onLearn();
-        return;
-    }
-    juce::ComboBox::mouseDown (e);
-}
-
-void LearnCombo::mouseDrag (const juce::MouseEvent& e)
-{
-    if (!learnGesture)
-        juce::ComboBox::mouseDrag (e);
-}
-
-void LearnCombo::mouseUp (const juce::MouseEvent& e)
-{
-    if (!std::exchange (learnGesture, false))
-        juce::ComboBox::mouseUp (e);
-}
-
-LearnToggle::LearnToggle (const juce::String& buttonText) : juce::ToggleButton (buttonText) {}
+LearnToggle::LearnToggle (const juce::String& buttonText) : LearnControl (buttonText) {}
 
 LearnToggle::~LearnToggle() = default;
-
-void LearnToggle::mouseDown (const juce::MouseEvent& e)
-{
-    learnGesture = isLearnClick (e);
-    if (learnGesture)
-    {
-        if (onLearn)
-            onLearn();
-        return;
-    }
-    juce::ToggleButton::mouseDown (e);
-}
-
-void LearnToggle::mouseDrag (const juce::MouseEvent& e)
-{
-    if (!learnGesture)
-        juce::ToggleButton::mouseDrag (e);
-}
-
-void LearnToggle::mouseUp (const juce::MouseEvent& e)
-{
-    if (!std::exchange (learnGesture, false))
-        juce::ToggleButton::mouseUp (e);
-}
 
 //==============================================================================
 Knob::Knob (Processor& processor, const juce::String& parameterId, const juce::String& labelText)

@@ -7,60 +7,57 @@
 
 class Processor;
 
-// A right-click or ctrl-click on these controls calls onLearn (the MIDI CC menu)
+// A right-click or ctrl-click on a learn control calls onLearn (the MIDI CC menu)
 // instead of operating the control. The rest of that gesture (drags, release)
 // is swallowed too, so a learn click never moves, opens or toggles anything.
-class LearnSlider : public juce::Slider
+// Made for juce::Slider, juce::ComboBox and juce::ToggleButton (Controls.cpp).
+template <typename Control>
+class LearnControl : public Control
 {
 public:
-    ~LearnSlider() override;
+    using Control::Control;
+    ~LearnControl() override;
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+
+    std::function<void()> onLearn;
+
+private:
+    bool learnGesture = false;
+};
+
+extern template class LearnControl<juce::Slider>;
+extern template class LearnControl<juce::ComboBox>;
+extern template class LearnControl<juce::ToggleButton>;
+
+class LearnSlider : public LearnControl<juce::Slider>
+{
+public:
+    ~LearnSlider() override;
+
+    // A double learn click must not return the dial to its default.
     void mouseDoubleClick (const juce::MouseEvent& e) override;
 
     // The value box copies its colours from the look-and-feel when it is made, which
     // happens before the slider has a parent; it is made again whenever the slider
     // moves to another parent, so it follows the look-and-feel of its window.
     void parentHierarchyChanged() override;
-
-    std::function<void()> onLearn;
-
-private:
-    bool learnGesture = false;
 };
 
-class LearnCombo : public juce::ComboBox
+class LearnCombo : public LearnControl<juce::ComboBox>
 {
 public:
     LearnCombo();
     ~LearnCombo() override;
-
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
-
-    std::function<void()> onLearn;
-
-private:
-    bool learnGesture = false;
 };
 
-class LearnToggle : public juce::ToggleButton
+class LearnToggle : public LearnControl<juce::ToggleButton>
 {
 public:
     explicit LearnToggle (const juce::String& buttonText);
     ~LearnToggle() override;
-
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
-
-    std::function<void()> onLearn;
-
-private:
-    bool learnGesture = false;
 };
 
 // A labelled rotary dial with a value box that shows and reads the parameter

@@ -20,6 +20,22 @@ constexpr bool systemDialogChoosesFilesAndFolders =
 // upper case; the other dialogs ignore case and list such files once.
 const juce::String wavPatterns ("*.wav;*.WAV");
 const juce::String prologuePatterns ("*.prlgprog;*.prlglib;*.PRLGPROG;*.PRLGLIB");
+
+// Opens the editor's one file chooser (replacing any it shows) and hands what it returns
+// to `chosen`, unless the editor is gone by then.
+void openChooser (Editor& editor, const juce::String& title, const juce::File& directory, const juce::String& patterns,
+                  bool useSystemDialog, int selectFlags, void (Editor::*chosen) (const juce::File&))
+{
+    editor.chooser = std::make_unique<juce::FileChooser> (title, directory, patterns, useSystemDialog, false, nullptr);
+
+    juce::Component::SafePointer<Editor> safe (&editor);
+    editor.chooser->launchAsync (juce::FileBrowserComponent::openMode | selectFlags,
+                                 [safe, chosen] (const juce::FileChooser& finished)
+                                 {
+                                     if (safe != nullptr)
+                                         (safe.getComponent()->*chosen) (finished.getResult());
+                                 });
+}
 } // namespace
 
 void Editor::timerCallback()
@@ -67,45 +83,21 @@ void Editor::timerCallback()
 
 void Editor::chooseWav()
 {
-    chooser = std::make_unique<juce::FileChooser> ("Importer sample ou wavetable WAV", juce::File(), wavPatterns, true, false, nullptr);
-
-    juce::Component::SafePointer<Editor> safe (this);
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [safe] (const juce::FileChooser& finished)
-                          {
-                              if (safe != nullptr)
-                                  safe->wavChosen (finished.getResult());
-                          });
+    openChooser (*this, "Importer sample ou wavetable WAV", juce::File(), wavPatterns, true, juce::FileBrowserComponent::canSelectFiles,
+                 &Editor::wavChosen);
 }
 
 void Editor::choosePrologue()
 {
-    chooser = std::make_unique<juce::FileChooser> ("Import Prologue programs", processorRef.chooserDirectory (true, juce::File()),
-                                                   prologuePatterns, true, false, nullptr);
-
-    juce::Component::SafePointer<Editor> safe (this);
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [safe] (const juce::FileChooser& finished)
-                          {
-                              if (safe != nullptr)
-                                  safe->prologueChosen (finished.getResult());
-                          });
+    openChooser (*this, "Import Prologue programs", processorRef.chooserDirectory (true, juce::File()), prologuePatterns, true,
+                 juce::FileBrowserComponent::canSelectFiles, &Editor::prologueChosen);
 }
 
 void Editor::choosePatches()
 {
-    chooser =
-        std::make_unique<juce::FileChooser> ("Load TAVU DUVE patch, folder or bank", processorRef.chooserDirectory (false, juce::File()),
-                                             "*", systemDialogChoosesFilesAndFolders, false, nullptr);
-
-    juce::Component::SafePointer<Editor> safe (this);
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
-                              juce::FileBrowserComponent::canSelectDirectories,
-                          [safe] (const juce::FileChooser& finished)
-                          {
-                              if (safe != nullptr)
-                                  safe->patchesChosen (finished.getResult());
-                          });
+    openChooser (*this, "Load TAVU DUVE patch, folder or bank", processorRef.chooserDirectory (false, juce::File()), "*",
+                 systemDialogChoosesFilesAndFolders,
+                 juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::canSelectDirectories, &Editor::patchesChosen);
 }
 
 void Editor::wavChosen (const juce::File& result)

@@ -29,12 +29,6 @@ inline double sinWithinPi (double x)
     return sinNearZero (x);
 }
 
-// sin (2 pi p) for a phase p in [0, 1).
-inline double sinOfPhase (double p)
-{
-    return sinWithinPi (juce::MathConstants<double>::twoPi * (p < 0.5 ? p : p - 1.0));
-}
-
 // sin (x) for any moderate angle, reduced to [-pi, pi] in double precision.
 inline float sin (float angle)
 {
@@ -107,7 +101,9 @@ inline float tanhFast (float x)
     return 1.0f - 2.0f / (exp2Fast (2.88539008f * x) + 1.0f);
 }
 
-// sin (2 pi t) for |t| < 2^21 turns, single precision: within 2e-7.
+// sin (2 pi t) for |t| < 2^21 turns, single precision: within 2.2e-7. The turn is reduced
+// exactly, so every input errs as one in [-0.5, 0.5] does; measured over every float there,
+// the largest error is 2.161e-7 (at t = 0.24899517).
 inline float sinOfTurns (float t)
 {
     constexpr float shifter = 12582912.0f;
@@ -136,8 +132,10 @@ inline double sinOfTurns (double t)
                                                                                                        x2 * (-1.0 / 1307674368000.0))))))));
 }
 
-// sin (x) for |x| < 2^40 radians given in single precision: the angle is reduced to a turn in
-// double precision, the sine is taken in single precision: within 2e-7.
+// sin (x) for |x| <= 2^24 radians given in single precision: the angle is reduced to a turn in
+// double precision, the sine is taken in single precision: within 2.2e-7. Measured over
+// every float up to 2^24, the largest error is 2.162e-7 (at x = 2054499.5). Beyond, the
+// rounding of x / 2 pi in double precision grows with x (1e-4 near 2^39).
 inline float sinOfRadians (float x)
 {
     constexpr double shifter = 6755399441055744.0;

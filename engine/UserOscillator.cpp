@@ -50,39 +50,6 @@ float readBetween (const float* d, int lo, int hi, double x)
     const int j = i + 1 < hi ? i + 1 : lo;
     return d[i] + (float) (x - (double) i) * (d[j] - d[i]);
 }
-// juce::Random's generator, stepped here without a call per draw: the same 48-bit LCG and
-// the same conversion to [0, 1).
-constexpr std::uint64_t lcgMultiplier = 0x5deece66dULL;
-constexpr std::uint64_t lcgIncrement = 11;
-constexpr std::uint64_t lcgMask = 0xffffffffffffULL;
-
-float nextFloat (std::uint64_t& seed)
-{
-    seed = (seed * lcgMultiplier + lcgIncrement) & lcgMask;
-    // The 32 bits as a signed 64-bit number convert to the same float as unsigned, in one step.
-    const auto result = (float) (std::int64_t) (seed >> 16) / 4294967296.0f;
-    return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
-}
-
-// The seed after `steps` draws, by composing the generator's affine step with itself.
-std::uint64_t skipDraws (std::uint64_t seed, std::uint64_t steps)
-{
-    std::uint64_t multiplier = 1, increment = 0;                                  // the composed steps so far
-    std::uint64_t powerMultiplier = lcgMultiplier, powerIncrement = lcgIncrement; // 2^k steps
-    while (steps > 0)
-    {
-        if ((steps & 1) != 0)
-        {
-            multiplier = multiplier * powerMultiplier;
-            increment = increment * powerMultiplier + powerIncrement;
-        }
-        powerIncrement = powerIncrement * powerMultiplier + powerIncrement;
-        powerMultiplier = powerMultiplier * powerMultiplier;
-        steps >>= 1;
-    }
-    return (seed * multiplier + increment) & lcgMask;
-}
-
 // The largest count renderUser and skipUser are given (the voice's chunk).
 constexpr int maximumCount = 64;
 } // namespace
@@ -259,14 +226,14 @@ void Voice::renderUser (const UserBlock& block, const float* frequency, float* o
     {
         // Noise in the modulator; Air 2 also draws the phase noise, after it, for each sample.
         float noise[maximumCount], phaseNoise[maximumCount];
-        auto seed = (std::uint64_t) random.getSeed();
+        auto noiseSource = random; // a local copy the compiler keeps in a register
         const bool air2 = block.type == 7;
         for (int i = 0; i < count; ++i)
         {
-            noise[i] = nextFloat (seed);
-            phaseNoise[i] = air2 ? nextFloat (seed) : 0.0f;
+            noise[i] = noiseSource.nextFloat();
+            phaseNoise[i] = air2 ? noiseSource.nextFloat() : 0.0f;
         }
-        random.setSeed ((juce::int64) seed);
+        random = noiseSource;
 
         for (int i = 0; i < count; ++i)
             mod[i] = mod[i] * (1.0f - s) + s * (2.0f * noise[i] - 1.0f);
@@ -319,8 +286,7 @@ void Voice::skipUser (const UserBlock& block, const float* frequency, int count,
         advanceBy (userPhase[0], 1.0);
         advanceBy (userPhase[1], type.ratio);
         if (block.type >= 6)
-            random.setSeed (
-                (juce::int64) skipDraws ((std::uint64_t) random.getSeed(), (std::uint64_t) (block.type == 7 ? 2 * count : count)));
+            random.skip ((std::uint64_t) (block.type == 7 ? 2 * count : count));
         // The feedback types keep their last output until they sound again.
         return;
     }

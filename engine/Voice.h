@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/MediaStore.h"
+#include "engine/NoiseGenerator.h"
 #include "engine/RawValue.h"
 #include "engine/dsp/EnvelopeHold.h"
 
@@ -113,7 +114,7 @@ public:
     double userPhase[2]{};
     double samplePos = 0.0;
     float vpmPrevOut = 0.0f;
-    juce::Random random;
+    NoiseGenerator random;
     std::array<std::atomic<float>, 16>& modWheel;
     int channelIndex = 0;
     float wheelSmoothed = 0.0f;

@@ -1,5 +1,7 @@
+#include "library/ApplySound.h"
+#include "library/BrowserState.h"
 #include "library/FactoryBank.h"
-#include "library/LibraryDetail.h"
+#include "library/SafeParsing.h"
 
 #include <cmath>
 

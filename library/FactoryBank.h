@@ -1,9 +1,12 @@
 #pragma once
 
-// The factory bank: a TAVU DUVE bank in its JSON form, UTF-8, NUL-terminated.
-// size counts the bytes of the text without the terminating NUL.
+#include <FactoryBankData.h>
+
+// The factory bank: a TAVU DUVE bank in its JSON form, UTF-8, NUL-terminated, compiled in
+// from library/FactoryBank.tavubank (library/CMakeLists.txt). size counts the bytes of the
+// text without the terminating NUL.
 namespace FactoryBank
 {
-extern const char* const text;
-extern const int size;
+inline const char* const& text = FactoryBankData::FactoryBank_tavubank;
+constexpr int size = FactoryBankData::FactoryBank_tavubankSize;
 } // namespace FactoryBank

@@ -1,5 +1,7 @@
 #include "common/RegularFile.h"
-#include "library/LibraryDetail.h"
+#include "library/ApplySound.h"
+#include "library/BrowserState.h"
+#include "library/SafeParsing.h"
 #include "prologue/ProloguePatch.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "common/RegularFile.h"
-#include "library/LibraryDetail.h"
+#include "library/BrowserState.h"
+#include "library/SafeParsing.h"
 #include "prologue/ProloguePatch.h"
 
 namespace

@@ -1,4 +1,5 @@
-#include "library/LibraryDetail.h"
+#include "engine/Processor.h"
+#include "library/SafeParsing.h"
 #include "prologue/ProloguePatch.h"
 
 #include <cmath>

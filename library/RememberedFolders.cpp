@@ -1,5 +1,6 @@
 #include "common/RegularFile.h"
-#include "library/LibraryDetail.h"
+#include "common/Utf8.h"
+#include "engine/Processor.h"
 #include "prologue/XmlSafety.h"
 
 namespace
@@ -31,7 +32,7 @@ bool settingsSafeToRead (const juce::File& location)
 
     juce::MemoryBlock bytes;
     if (!RegularFile::read (location, maximumSettingsSize, bytes) ||
-        !library::validUtf8 (static_cast<const char*> (bytes.getData()), bytes.getSize()))
+        !validUtf8 (static_cast<const char*> (bytes.getData()), bytes.getSize()))
         return false;
 
     return XmlSafety::canParse (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));

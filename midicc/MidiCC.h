@@ -1,9 +1,7 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
 #include <vector>
 
@@ -39,17 +37,10 @@ public:
     // Render thread: one incoming control change.
     void handle (int midiChannel, int controller, int value);
 
-    // Message thread: the per-parameter and the settings popups, drawn with the
-    // look-and-feel of `target` like the lists of the window's combo boxes.
+    // Message thread: the per-parameter and the settings popups, shown at `target`.
+    // The window's code, editor/CCMenus.cpp, defines them with the menus they show.
     void menu (juce::Component& target, const juce::String& parameterId);
     void settings (juce::Component& target);
-
-    // The pieces menu() and settings() are made of: the popup as it would be shown,
-    // and the result callback it is shown with, which does nothing once `target` is gone.
-    juce::PopupMenu buildMenu (int index) const;
-    std::function<void (int)> menuCallback (juce::Component& target, int index);
-    juce::PopupMenu buildSettings() const;
-    std::function<void (int)> settingsCallback (juce::Component& target);
 
     std::vector<std::unique_ptr<Entry>> entries;
     std::atomic<int> learnIndex{-1};
@@ -58,8 +49,6 @@ public:
 private:
     // find() for a literal ID, without building a juce::String (safe on the render thread).
     int findLiteral (const char* parameterId) const noexcept;
-    void menuResult (int index, int result);
-    void settingsResult (int result);
 
     JUCE_DECLARE_NON_COPYABLE (MidiCC)
 };

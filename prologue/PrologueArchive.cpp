@@ -1,4 +1,5 @@
 #include "common/RegularFile.h"
+#include "common/Utf8.h"
 #include "prologue/ProloguePatch.h"
 #include "prologue/XmlSafety.h"
 
@@ -73,7 +74,7 @@ std::unique_ptr<juce::XmlElement> parseMetadata (const juce::MemoryBlock& bytes)
         size -= 3;
     }
 
-    if (size == 0 || !juce::CharPointer_UTF8::isValidString (start, (int) size))
+    if (size == 0 || !validUtf8 (start, size))
         return {};
 
     const auto text = juce::String::fromUTF8 (start, (int) size);

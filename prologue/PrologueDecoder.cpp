@@ -1,3 +1,4 @@
+#include "common/Utf8.h"
 #include "prologue/ProloguePatch.h"
 
 #include <cmath>
@@ -65,7 +66,7 @@ juce::String programName (const Record& record)
         const int lead = record.byte (4 + i);
         const int sequence = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
 
-        if (sequence > 0 && i + sequence <= length && juce::CharPointer_UTF8::isValidString (field + i, sequence))
+        if (sequence > 0 && i + sequence <= length && validUtf8 (field + i, (size_t) sequence))
         {
             valid.write (field + i, (size_t) sequence);
             i += sequence;

@@ -1,5 +1,7 @@
 #include "prologue/XmlSafety.h"
 
+#include "common/Utf8.h"
+
 #include <cstring>
 
 namespace
@@ -452,7 +454,7 @@ bool XmlSafety::canParse (const juce::String& text, int maximumDepth)
     // JUCE steps over invalid UTF-8 without looking for the end of the text, so only
     // well-formed text is walked (and parsed).
     const auto* raw = text.toRawUTF8();
-    if (!juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw)))
+    if (!validUtf8 (raw, std::strlen (raw)))
         return false;
 
     return XmlWalk (text, maximumDepth).parseDocument();

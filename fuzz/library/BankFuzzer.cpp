@@ -1,6 +1,6 @@
 // Opens arbitrary text as a bank and applies its first program.
 #include "FuzzSupport.h"
-#include "library/LibraryDetail.h"
+#include "library/SafeParsing.h"
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {

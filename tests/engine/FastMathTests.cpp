@@ -19,8 +19,6 @@ TEST (FastMath, AgreesWithTheLibraryOverItsRange)
     const ApproximationCase cases[]{
         {"series sine, filter range", 0.0, 0.18 * juce::MathConstants<double>::pi, fastmath::sinNearZero,
          [] (double x) { return std::sin (x); }, 1.0e-12},
-        {"sine of a phase", 0.0, 0.9999999, fastmath::sinOfPhase,
-         [] (double p) { return std::sin (juce::MathConstants<double>::twoPi * p); }, 1.0e-9},
         {"single-precision sine", -40.0, 40.0, [] (double x) { return (double) fastmath::sin ((float) x); },
          [] (double x) { return std::sin ((double) (float) x); }, 1.0e-7},
         {"tanh", -30.0, 30.0, [] (double x) { return (double) fastmath::tanh ((float) x); },
@@ -65,7 +63,12 @@ TEST (FastMath, BranchFreeFunctionsAgreeWithTheLibrary)
         {"float tanh", -30.0, 30.0, [] (double x) { return (double) fastmath::tanhFast ((float) x); },
          [] (double x) { return std::tanh ((double) (float) x); }, 3.0e-7, false},
         {"float sine of turns", -3000.0, 3000.0, [] (double t) { return (double) fastmath::sinOfTurns ((float) t); },
-         [] (double t) { return std::sin (juce::MathConstants<double>::twoPi * (double) (float) t); }, 2.0e-7, false},
+         [] (double t) { return std::sin (juce::MathConstants<double>::twoPi * (double) (float) t); }, 2.2e-7, false},
+        {"float sine of radians", -40.0, 40.0, [] (double x) { return (double) fastmath::sinOfRadians ((float) x); },
+         [] (double x) { return std::sin ((double) (float) x); }, 2.2e-7, false},
+        {"float sine of radians, whole range", -16777216.0, 16777216.0,
+         [] (double x) { return (double) fastmath::sinOfRadians ((float) x); }, [] (double x) { return std::sin ((double) (float) x); },
+         2.2e-7, false},
         {"double sine of turns", -1000.0, 1000.0, [] (double t) { return fastmath::sinOfTurns (t); },
          [] (double t) { return std::sin (juce::MathConstants<double>::twoPi * t); }, 1.0e-11, false},
         {"float small sine", 0.0, 0.6, [] (double x) { return (double) fastmath::sinSmall ((float) x); },
@@ -93,4 +96,19 @@ TEST (FastMath, BranchFreeFunctionsAgreeWithTheLibrary)
     EXPECT_EQ (fastmath::tanhFast (-100.0f), -1.0f);
     EXPECT_EQ (fastmath::sinOfTurns (0.0f), 0.0f);
     EXPECT_EQ (fastmath::sinOfTurns (0.0), 0.0);
+    EXPECT_EQ (fastmath::sinOfRadians (0.0f), 0.0f);
+}
+
+// The inputs of the largest errors, found by trying every float of a range (every turn in
+// [0, 0.5]; every angle up to 2^24 and in bands near 1000 and 100000 radians): the stated
+// bounds hold there too, not only on a grid.
+TEST (FastMath, SinesKeepTheirBoundsAtTheirWorstInputs)
+{
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+    for (const float t : {0.24899517f, -0.24899517f})
+        EXPECT_LT (std::abs ((double) fastmath::sinOfTurns (t) - std::sin (twoPi * (double) t)), 2.2e-7) << t;
+
+    for (const float x : {2054499.5f, -2054499.5f, 1.56448281f, 1063.41907f, 100089.555f})
+        EXPECT_LT (std::abs ((double) fastmath::sinOfRadians (x) - std::sin ((double) x)), 2.2e-7) << x;
 }

@@ -1,14 +1,14 @@
+#include "common/Utf8.h"
 #include "engine/Processor.h"
 #include "library/FactoryBank.h"
 #include "support/AllocationCounter.h"
-
-#include <gtest/gtest.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <map>
 #include <set>
 
@@ -46,7 +46,7 @@ juce::StringArray keysOf (const juce::var& object)
 
 bool hasNonAscii (const juce::String& text)
 {
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
         if (*p > 127)
             return true;
     return false;
@@ -74,9 +74,9 @@ juce::StringArray soundParameterIds (Processor& processor)
 
 bool isWholeNumberParameter (juce::RangedAudioParameter& parameter)
 {
-    return dynamic_cast<juce::AudioParameterChoice*> (&parameter) != nullptr
-           || dynamic_cast<juce::AudioParameterInt*> (&parameter) != nullptr
-           || dynamic_cast<juce::AudioParameterBool*> (&parameter) != nullptr;
+    return dynamic_cast<juce::AudioParameterChoice*> (&parameter) != nullptr ||
+           dynamic_cast<juce::AudioParameterInt*> (&parameter) != nullptr ||
+           dynamic_cast<juce::AudioParameterBool*> (&parameter) != nullptr;
 }
 
 void applyProgram (Processor& processor, const juce::var& parameters)
@@ -103,8 +103,7 @@ struct Levels
 
 // Plays the events through a processor set to the program and measures the output;
 // optionally keeps the rendered audio.
-Levels render (int index, const std::vector<NoteEvent>& events, float velocity, double seconds,
-               juce::AudioBuffer<float>* keep = nullptr)
+Levels render (int index, const std::vector<NoteEvent>& events, float velocity, double seconds, juce::AudioBuffer<float>* keep = nullptr)
 {
     Processor processor;
     applyProgram (processor, program (index)["parameters"]);
@@ -129,8 +128,7 @@ Levels render (int index, const std::vector<NoteEvent>& events, float velocity, 
         {
             const int position = (int) (event.seconds * sampleRate) - start;
             if (position >= 0 && position < length)
-                midi.addEvent (event.on ? juce::MidiMessage::noteOn (1, event.note, velocity)
-                                        : juce::MidiMessage::noteOff (1, event.note),
+                midi.addEvent (event.on ? juce::MidiMessage::noteOn (1, event.note, velocity) : juce::MidiMessage::noteOff (1, event.note),
                                position);
         }
 
@@ -145,7 +143,7 @@ Levels render (int index, const std::vector<NoteEvent>& events, float velocity, 
             const float* samples = buffer.getReadPointer (channel);
             for (int i = 0; i < length; ++i)
             {
-                if (! std::isfinite (samples[i]))
+                if (!std::isfinite (samples[i]))
                     levels.finite = false;
                 else
                 {
@@ -166,24 +164,23 @@ std::vector<NoteEvent> chord (std::initializer_list<int> notes, double holdSecon
 {
     std::vector<NoteEvent> events;
     for (int note : notes)
-        events.push_back ({ 0.0, note, true });
+        events.push_back ({0.0, note, true});
     for (int note : notes)
-        events.push_back ({ holdSeconds, note, false });
+        events.push_back ({holdSeconds, note, false});
     return events;
 }
 
 // A legato phrase for leads: each note starts just before the previous one ends.
 std::vector<NoteEvent> phrase()
 {
-    return { { 0.0, 60, true },  { 0.5, 64, true },  { 0.52, 60, false }, { 1.0, 67, true },
-             { 1.02, 64, false }, { 1.5, 67, false } };
+    return {{0.0, 60, true}, {0.5, 64, true}, {0.52, 60, false}, {1.0, 67, true}, {1.02, 64, false}, {1.5, 67, false}};
 }
 
 // The test sound of a program: pads hold a four-note chord, leads play a phrase.
 Levels renderProgram (int index, juce::AudioBuffer<float>* keep = nullptr)
 {
     if (index < padCount)
-        return render (index, chord ({ 48, 55, 60, 64 }, 1.5), 0.8f, 2.5, keep);
+        return render (index, chord ({48, 55, 60, 64}, 1.5), 0.8f, 2.5, keep);
     return render (index, phrase(), 0.8f, 2.5, keep);
 }
 } // namespace
@@ -194,7 +191,7 @@ TEST (FactoryBankText, IsNulTerminatedUtf8)
     ASSERT_GT (FactoryBank::size, 0);
     EXPECT_EQ (FactoryBank::text[FactoryBank::size], '\0');
     EXPECT_EQ (std::strlen (FactoryBank::text), (size_t) FactoryBank::size);
-    EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (FactoryBank::text, FactoryBank::size));
+    EXPECT_TRUE (validUtf8 (FactoryBank::text, (size_t) FactoryBank::size));
 }
 
 TEST (FactoryBankText, IsPrettyPrintedWithTwoSpaceIndentation)
@@ -216,7 +213,7 @@ TEST (FactoryBankFrame, HasTheBankKeysInOrder)
 {
     const auto& bank = factoryBank();
     ASSERT_TRUE (bank.isObject());
-    EXPECT_EQ (keysOf (bank), juce::StringArray ({ "format", "version", "name", "author", "programs" }));
+    EXPECT_EQ (keysOf (bank), juce::StringArray ({"format", "version", "name", "author", "programs"}));
     EXPECT_EQ (bank["format"].toString(), "TAVU DUVE Bank");
     EXPECT_TRUE (bank["version"].isInt());
     EXPECT_EQ ((int) bank["version"], 1);
@@ -228,7 +225,7 @@ TEST (FactoryBankFrame, HasTheBankKeysInOrder)
 
 TEST (FactoryBankPrograms, ListTheirKeysInOrderWithTheBankAuthor)
 {
-    const juce::StringArray expected { "name", "author", "category", "style", "description", "parameters" };
+    const juce::StringArray expected{"name", "author", "category", "style", "description", "parameters"};
     for (int i = 0; i < programCount; ++i)
     {
         EXPECT_EQ (keysOf (program (i)), expected) << "program " << i;
@@ -364,7 +361,7 @@ class FactoryPadChord : public testing::TestWithParam<int>
 TEST_P (FactoryPadChord, EightNotesAtFullVelocityStayBelowFullScale)
 {
     const int index = GetParam();
-    const auto levels = render (index, chord ({ 36, 43, 48, 55, 60, 64, 67, 72 }, 1.5), 1.0f, 2.0);
+    const auto levels = render (index, chord ({36, 43, 48, 55, 60, 64, 67, 72}, 1.5), 1.0f, 2.0);
 
     EXPECT_TRUE (levels.finite);
     EXPECT_LT (levels.peak, 1.0f) << program (index)["name"].toString();
@@ -379,15 +376,15 @@ INSTANTIATE_TEST_SUITE_P (Factory, FactoryPadChord, testing::Range (0, padCount)
 TEST (FactoryBankListening, DISABLED_WritesEveryProgramToAFolder)
 {
     const auto chosen = juce::SystemStats::getEnvironmentVariable ("TAVU_LISTEN_FOLDER", {});
-    const auto folder = juce::File::isAbsolutePath (chosen) ? juce::File (chosen)
-                                                            : juce::File::getCurrentWorkingDirectory().getChildFile ("tavu_factory");
+    const auto folder =
+        juce::File::isAbsolutePath (chosen) ? juce::File (chosen) : juce::File::getCurrentWorkingDirectory().getChildFile ("tavu_factory");
     folder.createDirectory();
 
     for (int i = 0; i < programCount; ++i)
     {
         juce::AudioBuffer<float> audio;
         const auto levels = renderProgram (i, &audio);
-        const auto eight = i < padCount ? render (i, chord ({ 36, 43, 48, 55, 60, 64, 67, 72 }, 1.5), 1.0f, 2.0) : Levels {};
+        const auto eight = i < padCount ? render (i, chord ({36, 43, 48, 55, 60, 64, 67, 72}, 1.5), 1.0f, 2.0) : Levels{};
 
         const auto file = folder.getChildFile (juce::String (i).paddedLeft ('0', 2) + ".wav");
         file.deleteFile();

@@ -3,6 +3,7 @@
 // from the command line, a built-in demo or a Standard MIDI File, renders
 // faster than real time and writes a 24-bit WAV.
 
+#include "common/Utf8.h"
 #include "prologue/XmlSafety.h"
 
 #include <cmath>
@@ -173,7 +174,7 @@ juce::String readableStateTag (const juce::MemoryBlock& state)
     juce::MemoryBlock text (length + 1, true);
     text.copyFrom (bytes + 8, 0, length);
     const auto* raw = static_cast<const char*> (text.getData());
-    if (!juce::CharPointer_UTF8::isValidString (raw, (int) length))
+    if (!validUtf8 (raw, length))
         return {};
 
     const auto xmlText = juce::String::fromUTF8 (raw, (int) std::strlen (raw));

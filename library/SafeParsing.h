@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/Processor.h"
+#include <juce_core/juce_core.h>
+#include <memory>
 
-#include <vector>
-
-// Helpers shared by the state, patch, bank and browser code of the library folder.
+// Reading what a state blob, a patch or a bank holds, safely: the limits the library keeps
+// and the checks that come before JUCE's parsers and decoders see the bytes.
 namespace library
 {
 // "VC2!" read as a little-endian 32-bit number: the first four bytes of a state blob.
@@ -12,8 +12,6 @@ constexpr juce::uint32 stateMagic = 0x21324356;
 
 // Longest "userWav" text a restore or a patch decodes.
 constexpr int maxWavTextLength = 25165824;
-
-constexpr const char* factorySource = "factory://aldemar-tavu";
 
 // Deepest element or array/object nesting that the library hands to JUCE's recursive
 // XML and JSON parsers; far beyond any state, patch or bank, far below a stack's reach.
@@ -24,10 +22,6 @@ constexpr int maxNestingDepth = 256;
 // including text that is not well-formed UTF-8 or that JUCE's parser cannot read
 // safely: absurd nesting, a truncated character reference, an instruction in an element).
 std::unique_ptr<juce::XmlElement> xmlFromStateBytes (const void* data, size_t size);
-
-// True when the bytes up to size or the first NUL are well-formed UTF-8. JUCE's string
-// iterators trust lead bytes, so malformed text could walk them past the terminator.
-bool validUtf8 (const char* text, size_t size);
 
 // JSON::parse of a bank text, or void when it is not well-formed UTF-8, its arrays and
 // objects nest deeper than maxNestingDepth, or a number has more integer digits than a
@@ -45,39 +39,4 @@ bool decodeWavText (const juce::String& text, juce::MemoryBlock& out);
 // A parameter value of a patch or a restored state: the whole trimmed text must be one
 // finite strtod number (so nan, inf, 440Hz and an empty text are none).
 bool parseParameterNumber (const juce::var& value, double& out);
-
-// Natural, case-insensitive order of file names (prog 2 before Prog 10).
-void sortByFileName (juce::Array<juce::File>& files);
-
-int clampIndex (int index, int count);
-
-// The state's "browserIndex" as an int, 0 when missing.
-int storedBrowserIndex (const Processor& processor);
-
-// Every parameter but "master" to a new value (in its own units) or its default,
-// each as one host gesture. valueFor returns false when the sound does not set it.
-template <typename ValueFor>
-void writeSoundParameters (Processor& processor, ValueFor&& valueFor)
-{
-    for (auto* base : processor.getParameters())
-    {
-        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (base);
-        if (parameter == nullptr || parameter->paramID == "master")
-            continue;
-
-        float value = 0.0f;
-        const float normalised = valueFor (parameter->paramID, value) ? parameter->convertTo0to1 (value) : parameter->getDefaultValue();
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (normalised);
-        parameter->endChangeGesture();
-    }
-}
-
-// Tells the host that latency, parameter info and program changed.
-void announceSoundChange (Processor& processor);
-
-// The last step of every successful browser open: the new list, its position and
-// the three browser keys of the state.
-void commitBrowser (Processor& processor, std::vector<Processor::BrowserItem> items, int index, const juce::String& kind,
-                    const juce::String& source);
 } // namespace library

@@ -1,4 +1,5 @@
-#include "MidiCCFixture.h"
+#include "editor/CCMenus.h"
+#include "midicc/MidiCCFixture.h"
 
 #include <memory>
 #include <vector>
@@ -34,13 +35,13 @@ class MidiCCMenu : public MidiCCTest
 protected:
     juce::Component target;
 
-    void choose (const char* id, int result) { map.menuCallback (target, index (id)) (result); }
-    void chooseSetting (int result) { map.settingsCallback (target) (result); }
+    void choose (const char* id, int result) { ccmenus::menuCallback (map, target, index (id)) (result); }
+    void chooseSetting (int result) { ccmenus::settingsCallback (map, target) (result); }
 };
 
 TEST_F (MidiCCMenu, ParameterMenuOfAFreshCutoff)
 {
-    const auto popup = map.buildMenu (index ("cutoff"));
+    const auto popup = ccmenus::buildMenu (map, index ("cutoff"));
     const auto items = itemsOf (popup);
 
     ASSERT_EQ (items.size(), 6u);
@@ -83,7 +84,7 @@ TEST_F (MidiCCMenu, ParameterMenuOfAFreshCutoff)
 TEST_F (MidiCCMenu, HeaderAndTickFollowTheCurrentAssignment)
 {
     map.assign (index ("cutoff"), 74);
-    auto popup = map.buildMenu (index ("cutoff"));
+    auto popup = ccmenus::buildMenu (map, index ("cutoff"));
     auto items = itemsOf (popup);
     EXPECT_EQ (items[0].text, "Filter cutoff (Hz) - MIDI CC 74");
 
@@ -94,7 +95,7 @@ TEST_F (MidiCCMenu, HeaderAndTickFollowTheCurrentAssignment)
     EXPECT_EQ (ticked, 1074);
 
     map.entries[(size_t) index ("cutoff")]->cc = -1;
-    popup = map.buildMenu (index ("cutoff"));
+    popup = ccmenus::buildMenu (map, index ("cutoff"));
     items = itemsOf (popup);
     EXPECT_EQ (items[0].text, "Filter cutoff (Hz) - MIDI CC: unassigned");
     for (const auto& item : itemsOf (*items[5].subMenu))
@@ -105,7 +106,7 @@ TEST_F (MidiCCMenu, UnknownParameterOpensNothing)
 {
     map.menu (target, "nosuchparam");
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
-    EXPECT_EQ (itemsOf (map.buildMenu (-1)).size(), 0u);
+    EXPECT_EQ (itemsOf (ccmenus::buildMenu (map, -1)).size(), 0u);
 }
 
 TEST_F (MidiCCMenu, AssignAndRestoreDefaultMoveTheCCBetweenEntries)
@@ -167,7 +168,7 @@ TEST_F (MidiCCMenu, OtherResultsChangeNothing)
 TEST_F (MidiCCMenu, CallbackActsOnTheEntryItWasBuiltFor)
 {
     // Shown for "cutoff"; the result arrives after other assignments changed.
-    auto callback = map.menuCallback (target, index ("cutoff"));
+    auto callback = ccmenus::menuCallback (map, target, index ("cutoff"));
     map.assign (index ("resonance"), 80);
     callback (1080);
 
@@ -178,8 +179,8 @@ TEST_F (MidiCCMenu, CallbackActsOnTheEntryItWasBuiltFor)
 TEST_F (MidiCCMenu, CallbacksDoNothingOnceTheTargetIsGone)
 {
     auto control = std::make_unique<juce::Component>();
-    auto parameterCallback = map.menuCallback (*control, index ("cutoff"));
-    auto settingsCallback = map.settingsCallback (*control);
+    auto parameterCallback = ccmenus::menuCallback (map, *control, index ("cutoff"));
+    auto settingsCallback = ccmenus::settingsCallback (map, *control);
     map.learnIndex = index ("resonance");
     map.channel = 5;
     control.reset();
@@ -198,7 +199,7 @@ TEST_F (MidiCCMenu, CallbacksDoNothingOnceTheTargetIsGone)
 
 TEST_F (MidiCCMenu, SettingsMenuStructure)
 {
-    const auto popup = map.buildSettings();
+    const auto popup = ccmenus::buildSettings (map);
     const auto items = itemsOf (popup);
 
     ASSERT_EQ (items.size(), 3u);
@@ -239,13 +240,13 @@ TEST_F (MidiCCMenu, ChoosingAChannelMovesTheTick)
     chooseSetting (100);
     EXPECT_EQ (map.channel.load(), 0);
 
-    auto channels = itemsOf (*itemsOf (map.buildSettings())[0].subMenu);
+    auto channels = itemsOf (*itemsOf (ccmenus::buildSettings (map))[0].subMenu);
     EXPECT_TRUE (channels[0].ticked);
     EXPECT_FALSE (channels[1].ticked);
 
     chooseSetting (116);
     EXPECT_EQ (map.channel.load(), 16);
-    channels = itemsOf (*itemsOf (map.buildSettings())[0].subMenu);
+    channels = itemsOf (*itemsOf (ccmenus::buildSettings (map))[0].subMenu);
     EXPECT_TRUE (channels[16].ticked);
     EXPECT_FALSE (channels[0].ticked);
 }

@@ -1,5 +1,6 @@
-#include "library/LibraryDetail.h"
+#include "library/SafeParsing.h"
 
+#include "common/Utf8.h"
 #include "prologue/XmlSafety.h"
 
 #include <algorithm>
@@ -84,38 +85,6 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBytes (const void* data, size_t si
         return {};
 
     return juce::parseXML (xmlText);
-}
-
-bool validUtf8 (const char* text, size_t size)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
-
-    for (size_t i = 0; i < size && bytes[i] != 0;)
-    {
-        const auto lead = bytes[i];
-        size_t extra = 0;
-        if (lead < 0x80)
-            extra = 0;
-        else if (lead >= 0xc2 && lead <= 0xdf)
-            extra = 1;
-        else if (lead >= 0xe0 && lead <= 0xef)
-            extra = 2;
-        else if (lead >= 0xf0 && lead <= 0xf4)
-            extra = 3;
-        else
-            return false;
-
-        if (extra > size - i - 1)
-            return false;
-
-        for (size_t k = 1; k <= extra; ++k)
-            if ((bytes[i + k] & 0xc0) != 0x80)
-                return false;
-
-        i += extra + 1;
-    }
-
-    return true;
 }
 
 juce::var parseBankText (const juce::String& text)
@@ -220,50 +189,5 @@ bool parseParameterNumber (const juce::var& value, double& out)
 
     out = number;
     return true;
-}
-
-void sortByFileName (juce::Array<juce::File>& files)
-{
-    std::stable_sort (files.begin(), files.end(),
-                      [] (const juce::File& a, const juce::File& b)
-                      {
-                          const auto nameA = a.getFileName();
-                          const auto nameB = b.getFileName();
-                          if (const int order = nameA.compareNatural (nameB, false); order != 0)
-                              return order < 0;
-                          // Names equal but for case: keep a fixed order whatever the directory gives.
-                          return nameA.compare (nameB) < 0;
-                      });
-}
-
-int clampIndex (int index, int count)
-{
-    return juce::jlimit (0, juce::jmax (0, count - 1), index);
-}
-
-int storedBrowserIndex (const Processor& processor)
-{
-    return (int) processor.apvts.state.getProperty ("browserIndex", 0);
-}
-
-void announceSoundChange (Processor& processor)
-{
-    processor.updateHostDisplay (
-        juce::AudioProcessor::ChangeDetails().withLatencyChanged (true).withParameterInfoChanged (true).withProgramChanged (true));
-}
-
-void commitBrowser (Processor& processor, std::vector<Processor::BrowserItem> items, int index, const juce::String& kind,
-                    const juce::String& source)
-{
-    const juce::ScopedLock guard (processor.stateLock);
-
-    processor.browserItems = std::move (items);
-    processor.browserCurrent = index;
-    processor.browserFailedSteps = 0;
-
-    auto& state = processor.apvts.state;
-    state.setProperty ("browserKind", kind, nullptr);
-    state.setProperty ("browserSource", source, nullptr);
-    state.setProperty ("browserIndex", index, nullptr);
 }
 } // namespace library
