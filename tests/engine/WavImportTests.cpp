@@ -1,10 +1,12 @@
 #include "EngineTestSupport.h"
+#include "support/HandWrittenWav.h"
 #include "support/NonRegularFiles.h"
 #include "support/PrivateFolder.h"
 
 #include <limits>
 
 using namespace enginetest;
+using testsupport::handWrittenWav;
 
 namespace
 {
@@ -70,30 +72,6 @@ juce::MemoryBlock extensibleWav (int channels, int channelMask)
     out.writeInt (frames * blockAlign);
     for (int i = 0; i < frames * channels; ++i)
         out.writeShort (1000);
-    out.flush();
-    return block;
-}
-
-// A WAV written field by field: format tag, channels, bits per sample and block alignment as
-// given, `frames` frames of `blockAlign` bytes each, every byte 0x40.
-juce::MemoryBlock handWrittenWav (int formatTag, int channels, int bits, int blockAlign, int frames)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    const int dataBytes = frames * blockAlign;
-    out.write ("RIFF", 4);
-    out.writeInt (4 + 8 + 16 + 8 + dataBytes + (dataBytes & 1));
-    out.write ("WAVEfmt ", 8);
-    out.writeInt (16);
-    out.writeShort ((short) formatTag);
-    out.writeShort ((short) channels);
-    out.writeInt (44100);
-    out.writeInt (44100 * blockAlign);
-    out.writeShort ((short) blockAlign);
-    out.writeShort ((short) bits);
-    out.write ("data", 4);
-    out.writeInt (dataBytes);
-    out.writeRepeatedByte (0x40, (size_t) (dataBytes + (dataBytes & 1)));
     out.flush();
     return block;
 }

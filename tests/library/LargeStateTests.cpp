@@ -5,12 +5,14 @@
 
 #include "LibraryFixtures.h"
 #include "prologue/ProloguePatch.h"
+#include "support/LargeStates.h"
 
 #include <chrono>
 #include <functional>
 #include <string>
 
 using namespace libtest;
+using namespace largestates;
 
 namespace
 {
@@ -31,43 +33,11 @@ constexpr size_t scale = 1;
 constexpr size_t scale = 1;
 #endif
 
-std::string repeated (const std::string& text, size_t count)
-{
-    std::string result;
-    result.reserve (text.size() * count);
-    for (size_t i = 0; i < count; ++i)
-        result += text;
-    return result;
-}
-
 // The XML text of a fresh instance's saved state, on one line.
 std::string freshStateXml()
 {
     Processor fresh;
     return savedState (fresh).createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
-}
-
-// The state with an attribute added to the root, and elements put in front of its children.
-std::string editedXml (const std::string& attribute, const std::string& firstChildren)
-{
-    auto xml = freshStateXml();
-    const auto rootEnd = xml.find ('>');
-    const auto firstChild = xml.find ("<PARAM");
-    xml.insert (firstChild, firstChildren);
-    xml.insert (rootEnd, attribute.empty() ? std::string() : " " + attribute);
-    return xml;
-}
-
-juce::MemoryBlock bytesOfXml (const std::string& xml)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.write ("VC2!", 4);
-    out.writeInt ((int) xml.size());
-    out.write (xml.data(), xml.size());
-    out.writeByte (0);
-    out.flush();
-    return block;
 }
 
 double secondsFor (const std::function<void()>& work)
@@ -76,9 +46,6 @@ double secondsFor (const std::function<void()>& work)
     work();
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 }
-
-const std::string frenchNotes = "- Arpegiateur non repris. Ecarts : Low Cut non repris. ";
-const std::string englishNotes = "- Arpeggiator is not supported. Differences: Low Cut is not supported. ";
 
 struct LargeCase
 {
@@ -92,7 +59,7 @@ struct LargeCase
 const std::vector<LargeCase>& largeCases()
 {
     static const std::vector<LargeCase> cases{
-        {"French report, 822 KB", [] { return editedXml ("importReport=\"" + repeated (frenchNotes, 15000) + "\"", {}); },
+        {"French report, 822 KB", [] { return reportState (freshStateXml(), 15000); },
          [] (Processor& p)
          {
              // Cut to its first maxReportLength characters, then translated.
@@ -100,29 +67,28 @@ const std::vector<LargeCase>& largeCases()
              EXPECT_EQ (property (p, "importReport"), englishReport (cut));
              EXPECT_TRUE (property (p, "importReport").startsWith (englishNotes + englishNotes));
          }},
-        {"French report, 20 MB", [] { return editedXml ("importReport=\"" + repeated (frenchNotes, 370000 / scale) + "\"", {}); },
+        {"French report, 20 MB", [] { return reportState (freshStateXml(), 370000 / scale); },
          [] (Processor& p) { EXPECT_TRUE (property (p, "importReport").startsWith (englishNotes)); }},
-        {"2,000,000 &amp; in one attribute", [] { return editedXml ("patchAuthor=\"" + repeated ("&amp;", 2000000 / scale) + "\"", {}); },
+        {"2,000,000 &amp; in one attribute", [] { return entityState (freshStateXml(), 2000000 / scale); },
          [] (Processor& p) { EXPECT_EQ (property (p, "patchAuthor"), juce::String::repeatedString ("&", (int) (2000000 / scale))); }},
         {"1,000,000 &lt; and text runs in the report",
-         [] { return editedXml ("importReport=\"" + repeated ("a&lt;", 1000000 / scale) + "\"", {}); },
+         [] { return editedXml (freshStateXml(), "importReport=\"" + repeated ("a&lt;", 1000000 / scale) + "\"", {}); },
          [] (Processor& p) { EXPECT_EQ (property (p, "importReport"), juce::String::repeatedString ("a<", maxReportLength / 2)); }},
-        {"400,000 duplicate PARAM children",
-         [] { return editedXml ({}, "<PARAM id=\"cutoff\" value=\"1000\"/>" + repeated ("<PARAM id=\"cutoff\"/>", 400000 / scale)); },
+        {"400,000 duplicate PARAM children", [] { return duplicateChildState (freshStateXml(), 400000 / scale); },
          [] (Processor& p)
          {
              EXPECT_NEAR (value (p, "cutoff"), 1000.0f, 0.01f);
              EXPECT_EQ (p.apvts.state.getNumChildren(), 53);
          },
          false},
-        {"400,000 other elements naming a parameter", [] { return editedXml ({}, repeated ("<A id=\"resonance\"/>", 400000 / scale)); },
+        {"400,000 other elements naming a parameter", [] { return otherElementState (freshStateXml(), 400000 / scale); },
          [] (Processor& p)
          {
              EXPECT_NEAR (value (p, "resonance"), defaultOf (p, "resonance"), 1e-6f);
              EXPECT_EQ (p.apvts.state.getNumChildren(), 53);
          },
          false},
-        {"400,000 children naming no parameter", [] { return editedXml ({}, repeated ("<A id=\"x\"/>", 400000 / scale)); },
+        {"400,000 children naming no parameter", [] { return foreignChildState (freshStateXml(), 400000 / scale); },
          [] (Processor& p) { EXPECT_EQ (p.apvts.state.getNumChildren(), 53 + 400000 / (int) scale); }},
     };
     return cases;
