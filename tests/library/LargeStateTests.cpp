@@ -16,8 +16,10 @@ using namespace largestates;
 
 namespace
 {
-// Generous: every case takes well under a second in Release; a quadratic one took minutes.
-constexpr double boundSeconds = 10.0;
+// Generous: every case takes about a second in Release and a few seconds in Debug; the
+// quadratic versions took a minute or more in Debug (the removal of 800,000 children, whose
+// quadratic part is a memory move, about 60 s).
+constexpr double boundSeconds = 30.0;
 
 // The sanitizer builds take some 20 times longer for each element; they get a quarter of
 // the size (the Release benchmark takes the full sizes).
@@ -69,27 +71,27 @@ const std::vector<LargeCase>& largeCases()
          }},
         {"French report, 20 MB", [] { return reportState (freshStateXml(), 370000 / scale); },
          [] (Processor& p) { EXPECT_TRUE (property (p, "importReport").startsWith (englishNotes)); }},
-        {"2,000,000 &amp; in one attribute", [] { return entityState (freshStateXml(), 2000000 / scale); },
-         [] (Processor& p) { EXPECT_EQ (property (p, "patchAuthor"), juce::String::repeatedString ("&", (int) (2000000 / scale))); }},
+        {"3,000,000 &amp; in one attribute", [] { return entityState (freshStateXml(), 3000000 / scale); },
+         [] (Processor& p) { EXPECT_EQ (property (p, "patchAuthor"), juce::String::repeatedString ("&", (int) (3000000 / scale))); }},
         {"1,000,000 &lt; and text runs in the report",
          [] { return editedXml (freshStateXml(), "importReport=\"" + repeated ("a&lt;", 1000000 / scale) + "\"", {}); },
          [] (Processor& p) { EXPECT_EQ (property (p, "importReport"), juce::String::repeatedString ("a<", maxReportLength / 2)); }},
-        {"400,000 duplicate PARAM children", [] { return duplicateChildState (freshStateXml(), 400000 / scale); },
+        {"800,000 duplicate PARAM children", [] { return duplicateChildState (freshStateXml(), 800000 / scale); },
          [] (Processor& p)
          {
              EXPECT_NEAR (value (p, "cutoff"), 1000.0f, 0.01f);
              EXPECT_EQ (p.apvts.state.getNumChildren(), 53);
          },
          false},
-        {"400,000 other elements naming a parameter", [] { return otherElementState (freshStateXml(), 400000 / scale); },
+        {"800,000 other elements naming a parameter", [] { return otherElementState (freshStateXml(), 800000 / scale); },
          [] (Processor& p)
          {
              EXPECT_NEAR (value (p, "resonance"), defaultOf (p, "resonance"), 1e-6f);
              EXPECT_EQ (p.apvts.state.getNumChildren(), 53);
          },
          false},
-        {"400,000 children naming no parameter", [] { return foreignChildState (freshStateXml(), 400000 / scale); },
-         [] (Processor& p) { EXPECT_EQ (p.apvts.state.getNumChildren(), 53 + 400000 / (int) scale); }},
+        {"800,000 children naming no parameter", [] { return foreignChildState (freshStateXml(), 800000 / scale); },
+         [] (Processor& p) { EXPECT_EQ (p.apvts.state.getNumChildren(), 53 + 800000 / (int) scale); }},
     };
     return cases;
 }
