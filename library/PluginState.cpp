@@ -16,6 +16,14 @@ struct MissingDefault
 
 constexpr MissingDefault missingDefaults[] = {{"wheelcutoff", 3.0}, {"chorusenabled", 1.0}, {"delayenabled", 1.0}};
 
+// Made once: an Identifier made from text looks the text up in JUCE's string pool, which
+// for a state of hundreds of thousands of children was a good part of the restore.
+const juce::Identifier& idKey()
+{
+    static const juce::Identifier key ("id");
+    return key;
+}
+
 // The parameter's value in its own units, as a restore keeps it.
 double currentValue (const juce::RangedAudioParameter& parameter)
 {
@@ -31,18 +39,19 @@ double currentValue (const juce::RangedAudioParameter& parameter)
 // Returns the IDs of the parameters that keep a child.
 std::set<juce::String> keepUsableParameterChildren (juce::AudioProcessorValueTreeState& apvts, juce::ValueTree& tree)
 {
+    static const juce::Identifier paramType ("PARAM");
     std::set<juce::String> seen;
     std::vector<juce::ValueTree> kept;
     kept.reserve ((size_t) tree.getNumChildren());
 
     for (auto child : tree)
     {
-        const auto id = child.getProperty ("id").toString();
+        const auto id = child.getProperty (idKey()).toString();
         auto* parameter = id.isEmpty() ? nullptr : apvts.getParameter (id);
 
         if (parameter != nullptr)
         {
-            if (!child.hasType ("PARAM") || !seen.insert (id).second)
+            if (!child.hasType (paramType) || !seen.insert (id).second)
                 continue;
 
             double number = 0.0;
@@ -101,7 +110,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
 
     // Older states knew more voice modes; everything but Mono plays as Poly now.
     for (auto child : tree)
-        if (child.getProperty ("id").toString() == "mode")
+        if (child.getProperty (idKey()).toString() == "mode")
             child.setProperty ("value", (int) child.getProperty ("value") == 1 ? 1 : 0, nullptr);
 
     const auto wavText = tree.getProperty ("userWav").toString();
