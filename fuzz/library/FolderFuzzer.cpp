@@ -86,10 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (!entry.getFile().exists())
             std::abort();
 
+    // A listing that fails keeps the list of an earlier input, whose files are gone.
     auto& processor = *environment.processor;
-    processor.openTavuSource (folder);
-    checkItems (processor);
-    processor.openSource (folder.getChildFile ("any.prlgprog"), false);
-    checkItems (processor);
+    if (processor.openTavuSource (folder))
+        checkItems (processor);
+    if (processor.openSource (folder.getChildFile ("any.prlgprog"), false))
+        checkItems (processor);
     return 0;
 }
