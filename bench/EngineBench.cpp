@@ -234,14 +234,3 @@ BENCHMARK (mono)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (vpm)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (wavSample)->Name ("wav_sample")->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (wavWavetable)->Name ("wav_wavetable")->Arg (512)->Unit (benchmark::kMicrosecond);
-
-int main (int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

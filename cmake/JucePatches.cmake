@@ -3,29 +3,37 @@
 # JUCE comes from Debian's juce-modules-source package (${JUCE_MODULES_DIR}, that is
 # /usr/share/juce/modules); the installed sources are never edited. Each mend is a
 # patch in cmake/juce-patches/, written against the modules folder (paths
-# a/<module>/<file>, applied with -p1). At configure time, for one plug-in format:
+# a/<module>/<file>, applied with -p1). A patch reaches the code through the unit file
+# that includes the patched file: a plug-in format's wrapper unit, or a module's unit
+# that tavu_juce_modules compiles (cmake/JuceModules.cmake). At configure time, for
+# one such unit:
 #
-#   1. The files the patches name, and the format's unit file
-#      juce_audio_plugin_client/juce_audio_plugin_client_<FORMAT>.cpp (a one-line file
-#      that includes <FORMAT>/juce_<FORMAT>_Wrapper.cpp or its like), are copied from the
-#      installed module into a staging folder of the build tree, and the patches are
-#      applied there with GNU patch: exactly (no fuzz, CRLF line ends kept), and a patch
-#      that does not apply stops the configure with an error that names it.
+#   1. The files the patches name, and the unit file (for a plug-in format
+#      juce_audio_plugin_client/juce_audio_plugin_client_<FORMAT>.cpp, a one-line file
+#      that includes <FORMAT>/juce_<FORMAT>_Wrapper.cpp or its like; for a module
+#      <module>/<module>.cpp, which includes the module's .cpp files by relative
+#      paths), are copied from the installed module into a staging folder of the build
+#      tree, and the patches are applied there with GNU patch: exactly (no fuzz, CRLF
+#      line ends kept), and a patch that does not apply stops the configure with an
+#      error that names it.
 #   2. The results go to ${TAVU_JUCE_PATCHED_DIR} (build/<config>/juce-patched), each
 #      file rewritten only when its content changed, so a re-configure rebuilds nothing.
-#   3. JUCE's CMake support compiles a plug-in wrapper through the interface library
-#      juce_audio_plugin_client_<FORMAT>, whose sources every plug-in target of that
-#      format (TavuDuve_VST3, TavuDuve_LV2, ...) compiles. Its entry for the installed
-#      unit file is replaced by the copied one, which includes the patched wrapper by
-#      its relative path. The wrapper's own relative includes (../utility/...) are not
-#      copied: -iquote <installed folder of the patched file>, added to that library,
-#      lets them find the installed headers, the very files the unpatched wrapper
-#      would include.
+#      Copies that no patch names any more are removed at the end of the configure.
+#   3. JUCE's CMake support lists each unit in the INTERFACE_SOURCES of an interface
+#      library: juce_audio_plugin_client_<FORMAT>, whose sources every plug-in target of
+#      that format (TavuDuve_VST3, TavuDuve_LV2, ...) compiles, or the module's own
+#      library (juce_core, ...), whose sources tavu_juce_modules compiles. Its entry for
+#      the installed unit is replaced by the copied one, which includes the patched files
+#      by their relative paths. The unit's other relative includes are not copied:
+#      -iquote <installed folder of each copied file> lets them find the installed
+#      files, the very ones the unpatched unit would include. A format library passes
+#      the -iquote folders on to the targets that compile its unit; a module's copied
+#      unit gets them as a compile option of that one source file.
 #
 # A patch or the installed file changing re-runs the configure. The host tests check
 # that the installed files still match their Debian package, that each build-tree copy
-# is exactly the installed file plus its patch, and that the plug-in targets compile
-# the copies (tests/host/juce_patches.sh).
+# is exactly the installed file plus its patches, and that the plug-in targets and
+# tavu_juce_modules compile the copies (tests/host/juce_patches.sh).
 #
 # The patches:
 #   vst3-private-data-size.patch  setStateInformation of the VST3 wrapper trusted the
@@ -35,6 +43,15 @@
 #                                 labels) normalised values while ranges and host values
 #                                 are in the range's units; now each point has its value
 #                                 in those units (a choice's index).
+#   core-file-name-utf8.patch     the Linux directory iterator made a String of each
+#                                 name as if it were well-formed UTF-8: an overlong
+#                                 sequence in a name wrote past the String's buffer.
+#                                 Names that are not well-formed UTF-8 are now skipped.
+#   core-xml-attribute-speed.patch
+#                                 XmlDocument appended each entity and each run of text
+#                                 of an attribute value to its String, copying the whole
+#                                 value each time (quadratic); the value is now gathered
+#                                 in a stream and made into a String once.
 
 find_program(TAVU_PATCH_PROGRAM patch)
 if(NOT TAVU_PATCH_PROGRAM)
@@ -44,17 +61,12 @@ endif()
 set(TAVU_JUCE_PATCHED_DIR "${PROJECT_BINARY_DIR}/juce-patched")
 set(TAVU_JUCE_PATCHES_DIR "${CMAKE_CURRENT_LIST_DIR}/juce-patches")
 
-# tavu_patch_juce_plugin_client(<FORMAT> <patch>...): compiles the plug-in wrapper of
-# FORMAT from a build-tree copy with the patches applied, in the order given.
-function(tavu_patch_juce_plugin_client format)
-    set(library juce_audio_plugin_client_${format})
-    if(NOT TARGET ${library})
-        return() # the format does not exist on this platform
-    endif()
-
-    get_target_property(modules_dir juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
-    set(unit "juce_audio_plugin_client/juce_audio_plugin_client_${format}.cpp")
-    set(staging "${PROJECT_BINARY_DIR}/juce-patched-staging/${format}")
+# tavu_stage_juce_patches(<name> <modules dir> <unit> <quote dirs variable> <patch>...):
+# copies the unit and every file a patch changes into ${TAVU_JUCE_PATCHED_DIR}, with
+# the patches applied in the order given (through a staging folder of its own, <name>).
+# Sets the variable to the installed folders of the copied files, for -iquote.
+function(tavu_stage_juce_patches name modules_dir unit quote_dirs_variable)
+    set(staging "${PROJECT_BINARY_DIR}/juce-patched-staging/${name}")
 
     # The files to copy: the unit and every file a patch changes ("+++ b/<path>").
     set(files "${unit}")
@@ -104,16 +116,51 @@ function(tavu_patch_juce_plugin_client format)
     foreach(path IN LISTS files)
         file(COPY_FILE "${staging}/${path}" "${TAVU_JUCE_PATCHED_DIR}/${path}" ONLY_IF_DIFFERENT)
     endforeach()
+    set_property(GLOBAL APPEND PROPERTY TAVU_JUCE_PATCHED_FILES ${files})
 
+    set(${quote_dirs_variable} "${quote_dirs}" PARENT_SCOPE)
+endfunction()
+
+# Removes the copies that no patch names any more. A copy left next to a copied unit
+# would still be compiled: the unit's relative include finds it before the installed file.
+# Deferred to the end of the configure, after every patch function has run.
+function(tavu_remove_stale_juce_copies)
+    get_property(current GLOBAL PROPERTY TAVU_JUCE_PATCHED_FILES)
+    file(GLOB_RECURSE copies RELATIVE "${TAVU_JUCE_PATCHED_DIR}" "${TAVU_JUCE_PATCHED_DIR}/*")
+    foreach(path IN LISTS copies)
+        if(NOT path IN_LIST current)
+            file(REMOVE "${TAVU_JUCE_PATCHED_DIR}/${path}")
+        endif()
+    endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL tavu_remove_stale_juce_copies)
+
+# tavu_replace_juce_unit(<interface library> <modules dir> <unit>): the library's
+# entry for the installed unit becomes the copy in ${TAVU_JUCE_PATCHED_DIR}.
+function(tavu_replace_juce_unit library modules_dir unit)
     get_target_property(sources ${library} INTERFACE_SOURCES)
     list(FIND sources "${modules_dir}/${unit}" index)
     if(index EQUAL -1)
         message(FATAL_ERROR "JUCE patch: ${library} does not compile ${modules_dir}/${unit}; this JUCE "
-                            "builds its plug-in wrappers differently (see cmake/JucePatches.cmake)")
+                            "builds its modules differently (see cmake/JucePatches.cmake)")
     endif()
     list(REMOVE_AT sources ${index})
     list(INSERT sources ${index} "${TAVU_JUCE_PATCHED_DIR}/${unit}")
     set_property(TARGET ${library} PROPERTY INTERFACE_SOURCES "${sources}")
+endfunction()
+
+# tavu_patch_juce_plugin_client(<FORMAT> <patch>...): compiles the plug-in wrapper of
+# FORMAT from a build-tree copy with the patches applied, in the order given.
+function(tavu_patch_juce_plugin_client format)
+    set(library juce_audio_plugin_client_${format})
+    if(NOT TARGET ${library})
+        return() # the format does not exist on this platform
+    endif()
+
+    get_target_property(modules_dir juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+    set(unit "juce_audio_plugin_client/juce_audio_plugin_client_${format}.cpp")
+    tavu_stage_juce_patches(${format} "${modules_dir}" "${unit}" quote_dirs ${ARGN})
+    tavu_replace_juce_unit(${library} "${modules_dir}" "${unit}")
 
     # Quoted includes are looked up next to the including file first, so -iquote only
     # serves the copies' relative includes; the installed units find theirs as before.
@@ -121,5 +168,27 @@ function(tavu_patch_juce_plugin_client format)
     target_compile_options(${library} INTERFACE ${quote_dirs})
 endfunction()
 
+# tavu_patch_juce_module(<module> <patch>...): compiles the unit <module>/<module>.cpp
+# of a module that tavu_juce_modules compiles (cmake/JuceModules.cmake) from a
+# build-tree copy with the patches applied, in the order given. The -iquote folders
+# are given to the copied unit alone, as a property of that source file in this
+# directory, the one where tavu_juce_modules is defined.
+function(tavu_patch_juce_module module)
+    get_target_property(library juce::${module} ALIASED_TARGET)
+    if(NOT library)
+        set(library juce::${module})
+    endif()
+
+    get_target_property(modules_dir juce::${module} INTERFACE_JUCE_MODULE_PATH)
+    set(unit "${module}/${module}.cpp")
+    tavu_stage_juce_patches(${module} "${modules_dir}" "${unit}" quote_dirs ${ARGN})
+    tavu_replace_juce_unit(${library} "${modules_dir}" "${unit}")
+
+    list(TRANSFORM quote_dirs PREPEND "-iquote")
+    set_property(SOURCE "${TAVU_JUCE_PATCHED_DIR}/${unit}" APPEND PROPERTY COMPILE_OPTIONS ${quote_dirs})
+endfunction()
+
 tavu_patch_juce_plugin_client(VST3 "${TAVU_JUCE_PATCHES_DIR}/vst3-private-data-size.patch")
 tavu_patch_juce_plugin_client(LV2 "${TAVU_JUCE_PATCHES_DIR}/lv2-scale-point-values.patch")
+tavu_patch_juce_module(juce_core "${TAVU_JUCE_PATCHES_DIR}/core-file-name-utf8.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-xml-attribute-speed.patch")

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <limits>
 #include <memory>
 
 namespace
@@ -38,8 +39,8 @@ constexpr int chunkName (const char (&name)[5])
                   (juce::uint32) (unsigned char) name[2] << 16 | (juce::uint32) (unsigned char) name[3] << 24);
 }
 
-// Two things in a WAV header that JUCE's reader trusts, checked before the reader is made
-// (the chunks are walked the way that reader walks them); false when either is found:
+// Three things in a WAV header that JUCE's reader trusts, checked before the reader is made
+// (the chunks are walked the way that reader walks them); false when any is found:
 // - a format chunk that declares neither 1 nor 2 channels. For a WAVE_FORMAT_EXTENSIBLE
 //   file the reader adds one channel type per channel that the channel mask leaves
 //   unnamed, and for hundreds of channels runs past the last value of that enumeration;
@@ -47,6 +48,7 @@ constexpr int chunkName (const char (&name)[5])
 // - a metadata chunk that the reader copies into a block of its declared length, and
 //   walks, whose length runs past the end of the bytes: a few damaged bytes would cost
 //   gigabytes and minutes.
+// - an RF64 data length so large that the reader's sum of it and its position overflows.
 bool headerIsSafeForJuce (const juce::MemoryBlock& bytes)
 {
     juce::MemoryInputStream in (bytes.getData(), bytes.getSize(), false);
@@ -99,6 +101,10 @@ bool headerIsSafeForJuce (const juce::MemoryBlock& bytes)
         }
         else if (type == chunkName ("data") && rf64 && dataLength > 0)
         {
+            // The reader adds this length (and its pad byte) to its position in a signed
+            // 64-bit sum: a length that overflows it cannot be read.
+            if (dataLength > std::numeric_limits<juce::int64>::max() - 1 - in.getPosition())
+                return false;
             chunkEnd = in.getPosition() + dataLength + (dataLength & 1);
         }
 
@@ -106,6 +112,17 @@ bool headerIsSafeForJuce (const juce::MemoryBlock& bytes)
     }
 
     return true;
+}
+
+// The sample formats that JUCE's WAV reader decodes: 8-bit unsigned, 16-, 24- and 32-bit
+// integers and 32-bit floats. It makes a reader for other bit depths too (12 bits, 4 bits,
+// 16-bit floats, ...), then writes nothing when asked for their samples and still
+// reports success.
+bool readerDecodesSamples (const juce::AudioFormatReader& reader)
+{
+    if (reader.usesFloatingPointData)
+        return reader.bitsPerSample == 32;
+    return reader.bitsPerSample == 8 || reader.bitsPerSample == 16 || reader.bitsPerSample == 24 || reader.bitsPerSample == 32;
 }
 } // namespace
 
@@ -130,7 +147,8 @@ bool Processor::loadBytes (const juce::MemoryBlock& bytes, const juce::String& n
     std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream, true));
 
     if (reader == nullptr || reader->sampleRate < minimumRate || reader->sampleRate > maximumRate || reader->lengthInSamples < 2 ||
-        (double) reader->lengthInSamples > reader->sampleRate * maximumSeconds || reader->numChannels < 1 || reader->numChannels >= 3)
+        (double) reader->lengthInSamples > reader->sampleRate * maximumSeconds || reader->numChannels < 1 || reader->numChannels >= 3 ||
+        !readerDecodesSamples (*reader))
     {
         mediaStore.message (invalidWavText);
         return false;
@@ -155,6 +173,9 @@ bool Processor::loadBytes (const juce::MemoryBlock& bytes, const juce::String& n
         if (stopRequested != nullptr && stopRequested())
             return false;
 
+        // Cleared first, so that a read that leaves samples unwritten cannot pass on
+        // whatever the memory held.
+        decoded.clear();
         const int count = juce::jmin (decodeBlockFrames, length - start);
         if (!reader->read (&decoded, 0, count, start, true, true) || stream->shortRead)
         {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace
@@ -125,12 +126,23 @@ bool Processor::applySolo (const juce::File& file)
     if (!hasWav)
         mediaStore.publish (nullptr);
 
+    // Each parameter's child, found in one pass: the tree may hold any number of children
+    // that name no parameter, and a search per parameter would walk them all every time.
+    std::map<juce::String, juce::ValueTree> parameterChildren;
+    for (const auto& child : tree)
+    {
+        const auto id = child.getProperty ("id").toString();
+        if (id.isNotEmpty() && apvts.getParameter (id) != nullptr)
+            parameterChildren.emplace (id, child);
+    }
+
     library::writeSoundParameters (*this,
-                                   [&tree] (const juce::String& id, float& value)
+                                   [&parameterChildren] (const juce::String& id, float& value)
                                    {
-                                       const auto child = tree.getChildWithProperty ("id", id);
-                                       if (!child.isValid())
+                                       const auto found = parameterChildren.find (id);
+                                       if (found == parameterChildren.end())
                                            return false;
+                                       const auto& child = found->second;
 
                                        double number = 0.0;
                                        library::parseParameterNumber (child.getProperty ("value"), number);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -16,12 +17,12 @@ struct MissingDefault
 
 constexpr MissingDefault missingDefaults[] = {{"wheelcutoff", 3.0}, {"chorusenabled", 1.0}, {"delayenabled", 1.0}};
 
-bool hasChildWithId (const juce::ValueTree& tree, const juce::String& id)
+// Made once: an Identifier made from text looks the text up in JUCE's string pool, which
+// for a state of hundreds of thousands of children was a good part of the restore.
+const juce::Identifier& idKey()
 {
-    for (const auto& child : tree)
-        if (child.getProperty ("id").toString() == id)
-            return true;
-    return false;
+    static const juce::Identifier key ("id");
+    return key;
 }
 
 // The parameter's value in its own units, as a restore keeps it.
@@ -36,33 +37,42 @@ double currentValue (const juce::RangedAudioParameter& parameter)
 // it, is dropped (JUCE's parameter tree would take the first element of any type); a
 // value that is not a finite number becomes the parameter's current value, so that it
 // keeps that value as if the value were missing, and nothing of it is saved again.
-void keepUsableParameterChildren (juce::AudioProcessorValueTreeState& apvts, juce::ValueTree& tree)
+// Returns the IDs of the parameters that keep a child.
+std::set<juce::String> keepUsableParameterChildren (juce::AudioProcessorValueTreeState& apvts, juce::ValueTree& tree)
 {
+    static const juce::Identifier paramType ("PARAM");
     std::set<juce::String> seen;
+    std::vector<juce::ValueTree> kept;
+    kept.reserve ((size_t) tree.getNumChildren());
 
-    for (int i = 0; i < tree.getNumChildren();)
+    for (auto child : tree)
     {
-        auto child = tree.getChild (i);
-        const auto id = child.getProperty ("id").toString();
+        const auto id = child.getProperty (idKey()).toString();
         auto* parameter = id.isEmpty() ? nullptr : apvts.getParameter (id);
 
-        if (parameter == nullptr)
+        if (parameter != nullptr)
         {
-            ++i;
-            continue;
+            if (!child.hasType (paramType) || !seen.insert (id).second)
+                continue;
+
+            double number = 0.0;
+            if (!library::parseParameterNumber (child.getProperty ("value"), number) || !std::isfinite ((float) number))
+                child.setProperty ("value", currentValue (*parameter), nullptr);
         }
 
-        if (!child.hasType ("PARAM") || !seen.insert (id).second)
-        {
-            tree.removeChild (i, nullptr);
-            continue;
-        }
-
-        double number = 0.0;
-        if (!library::parseParameterNumber (child.getProperty ("value"), number) || !std::isfinite ((float) number))
-            child.setProperty ("value", currentValue (*parameter), nullptr);
-        ++i;
+        kept.push_back (child);
     }
+
+    if (kept.size() == (size_t) tree.getNumChildren())
+        return seen;
+
+    // Rebuilt rather than thinned out: removing a child from the middle moves every later
+    // one, which for a state of many dropped children took time quadratic in their number.
+    // Removing them all works from the end, and appending a child without a parent is cheap.
+    tree.removeAllChildren (nullptr);
+    for (const auto& child : kept)
+        tree.appendChild (child, nullptr);
+    return seen;
 }
 } // namespace
 
@@ -95,11 +105,13 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     const juce::ScopedLock guard (stateLock);
 
     auto tree = juce::ValueTree::fromXml (*xml);
-    keepUsableParameterChildren (apvts, tree);
+    // The parameters that have a child: only their "PARAM" children name parameters now,
+    // so this set answers for the whole tree, which may hold any number of other children.
+    auto withChild = keepUsableParameterChildren (apvts, tree);
 
     // Older states knew more voice modes; everything but Mono plays as Poly now.
     for (auto child : tree)
-        if (child.getProperty ("id").toString() == "mode")
+        if (child.getProperty (idKey()).toString() == "mode")
             child.setProperty ("value", (int) child.getProperty ("value") == 1 ? 1 : 0, nullptr);
 
     const auto wavText = tree.getProperty ("userWav").toString();
@@ -125,7 +137,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
 
     for (const auto& missing : missingDefaults)
     {
-        if (!hasChildWithId (tree, missing.id))
+        if (withChild.insert (missing.id).second)
         {
             juce::ValueTree child ("PARAM");
             child.setProperty ("id", missing.id, nullptr);
@@ -144,7 +156,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     for (auto* base : getParameters())
     {
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (base);
-        if (parameter != nullptr && !hasChildWithId (tree, parameter->paramID))
+        if (parameter != nullptr && withChild.insert (parameter->paramID).second)
         {
             juce::ValueTree child ("PARAM");
             child.setProperty ("id", parameter->paramID, nullptr);

@@ -1,6 +1,9 @@
 #include "engine/Processor.h"
 #include "prologue/ProloguePatch.h"
 
+#include <string>
+#include <string_view>
+
 bool Processor::importPrologue (const juce::File& file, int timbre, int programIndex)
 {
     ProloguePatch patch;
@@ -102,8 +105,34 @@ juce::String englishReport (juce::String text)
         {"Repris :", "Mapped:"},
     };
 
-    for (const auto& replacement : replacements)
-        text = text.replace (replacement[0], replacement[1]);
+    if (text.length() > maxReportLength)
+        text = text.substring (0, maxReportLength);
 
-    return text;
+    // Each phrase is replaced in one pass that copies the text once, as juce::String::replace
+    // would replace it (left to right, every occurrence, the search going on after the
+    // inserted text), which copies the whole text again for each occurrence. The phrases are
+    // plain ASCII, so they are found in the UTF-8 bytes as they are.
+    std::string result = text.toStdString();
+    std::string replaced;
+
+    for (const auto& replacement : replacements)
+    {
+        const std::string_view french (replacement[0]);
+        auto found = result.find (french);
+        if (found == std::string::npos)
+            continue;
+
+        replaced.clear();
+        std::size_t start = 0;
+        for (; found != std::string::npos; found = result.find (french, start))
+        {
+            replaced.append (result, start, found - start);
+            replaced.append (replacement[1]);
+            start = found + french.size();
+        }
+        replaced.append (result, start, std::string::npos);
+        result.swap (replaced);
+    }
+
+    return juce::String (juce::CharPointer_UTF8 (result.data()), juce::CharPointer_UTF8 (result.data() + result.size()));
 }

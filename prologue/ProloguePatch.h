@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
-
 #include <map>
 
 // One decoded Korg prologue program: its name, the English import report and
@@ -23,5 +22,12 @@ struct ProloguePatch
 // Prologue VPM oscillator type (0..15) to the "usertype" choice index.
 extern const int vpmTypeMap[16];
 
-// Report text with every known French report phrase replaced by its English wording.
+// Longest report text kept from a restored state or a patch file: a report the decoder
+// writes is a few hundred characters, so this leaves room for any real one, while a
+// damaged or hostile state cannot make every later restore and REPORT carry megabytes.
+constexpr int maxReportLength = 65536;
+
+// Report text with every known French report phrase replaced by its English wording, in
+// time linear in its length. A text longer than maxReportLength characters is cut to its
+// first maxReportLength characters first.
 juce::String englishReport (juce::String text);

@@ -179,11 +179,14 @@ run_fuzzer ()
     if [ -d "$corpus" ]; then
         cp -R "$corpus/." "$scratch/"
     fi
+    # A dictionary next to the corpus (corpus/<fuzzer>.dict) gives the fuzzer its tokens.
+    local dictionary=()
+    [ -f "$corpus.dict" ] && dictionary=("-dict=$corpus.dict")
     echo "-- $name: ${fuzz_seconds} s from $(find "$scratch" -type f | wc -l) seed inputs" >"$report"
     # UBSan's findings are fatal too, so that undefined behaviour fails the step.
     if ! (cd "$scratch" && ASAN_OPTIONS="abort_on_error=1:detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
             timeout $((fuzz_seconds + 120)) "$binary" -max_total_time="$fuzz_seconds" -timeout=10 \
-            -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$root/build/fuzz/artifacts/$name-" "$scratch" \
+            -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$root/build/fuzz/artifacts/$name-" "${dictionary[@]}" "$scratch" \
             >"$results/$name.log" 2>&1); then
         {
             echo "FAIL: $name found a crash, a hang or a leak:"

@@ -1,10 +1,12 @@
 #include "EngineTestSupport.h"
+#include "support/HandWrittenWav.h"
 #include "support/NonRegularFiles.h"
 #include "support/PrivateFolder.h"
 
 #include <limits>
 
 using namespace enginetest;
+using testsupport::handWrittenWav;
 
 namespace
 {
@@ -73,6 +75,34 @@ juce::MemoryBlock extensibleWav (int channels, int channelMask)
     out.flush();
     return block;
 }
+
+// An RF64 file of 16-bit mono frames whose ds64 chunk declares the given data length.
+juce::MemoryBlock rf64Wav (juce::int64 dataLength, int frames)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.write ("RF64", 4);
+    out.writeInt (-1);
+    out.write ("WAVEds64", 8);
+    out.writeInt (28);
+    out.writeInt64 (4 + 36 + 24 + 8 + 2 * frames);
+    out.writeInt64 (dataLength);
+    out.writeInt64 (frames);
+    out.writeInt (0);
+    out.write ("fmt ", 4);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort (1);
+    out.writeInt (44100);
+    out.writeInt (88200);
+    out.writeShort (2);
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt (-1);
+    out.writeRepeatedByte (0, (size_t) (2 * frames));
+    out.flush();
+    return block;
+}
 } // namespace
 
 struct RejectionCase
@@ -114,6 +144,18 @@ TEST (WavImport, RejectionsKeepTheCurrentWav)
         {"extensible, 3 channels", [] { return extensibleWav (3, 0x7); }, invalidWav},
         // A sampler chunk whose length runs past the end: JUCE would copy and walk 16 MB of loops.
         {"sampler chunk past the end", [] { return withSamplerChunk (makeSilentWav (1, 44100.0, 100), 16777216); }, invalidWav},
+        // Depths JUCE's reader makes a reader for but does not decode: its read reports
+        // success and leaves the samples unwritten.
+        {"12-bit mono", [] { return handWrittenWav (1, 1, 12, 2, 100); }, invalidWav},
+        {"12-bit stereo", [] { return handWrittenWav (1, 2, 12, 3, 100); }, invalidWav},
+        {"4-bit stereo", [] { return handWrittenWav (1, 2, 4, 1, 100); }, invalidWav},
+        {"20-bit mono", [] { return handWrittenWav (1, 1, 20, 3, 100); }, invalidWav},
+        {"16-bit float", [] { return handWrittenWav (3, 1, 16, 2, 100); }, invalidWav},
+        {"24-bit float", [] { return handWrittenWav (3, 2, 24, 6, 100); }, invalidWav},
+        {"64-bit float", [] { return handWrittenWav (3, 1, 64, 8, 100); }, invalidWav},
+        // The reader adds the data length to its position: this one would overflow the sum.
+        {"RF64, data length INT64_MAX", [] { return rf64Wav (std::numeric_limits<juce::int64>::max(), 100); }, invalidWav},
+        {"RF64, data length INT64_MAX - 1", [] { return rf64Wav (std::numeric_limits<juce::int64>::max() - 1, 100); }, invalidWav},
     };
 
     Processor processor;
@@ -477,4 +519,36 @@ TEST (WavImport, SamplerChunkWithinTheFileLoads)
     Processor processor;
     ASSERT_TRUE (processor.loadBytes (withSamplerChunk (makeSilentWav (1, 44100.0, 100), 40), "loops.wav")) << status (processor);
     EXPECT_EQ (processor.mediaStore.currentAsset()->buffer.getNumSamples(), 100);
+}
+
+struct DepthCase
+{
+    const char* what;
+    std::function<juce::MemoryBlock()> bytes;
+    float expected;
+};
+
+// Every depth the reader decodes is accepted, with the samples the file holds.
+TEST (WavImport, DecodedDepthsLoadTheirSamples)
+{
+    const auto written = [] (int bits) { return makeWav (1, 44100.0, bits, 100, [] (int, int) { return 0.5f; }); };
+    const DepthCase cases[]{
+        {"8-bit", [&] { return written (8); }, 0.5f},
+        {"16-bit", [&] { return written (16); }, 0.5f},
+        {"24-bit", [&] { return written (24); }, 0.5f},
+        {"32-bit float", [&] { return written (32); }, 0.5f},
+        // 0x40404040 as a signed 32-bit integer, over 2^31.
+        {"32-bit integer", [] { return handWrittenWav (1, 1, 32, 4, 100); }, (float) (0x40404040 / 2147483648.0)},
+        {"RF64 16-bit", [] { return rf64Wav (200, 100); }, 0.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Processor processor;
+        ASSERT_TRUE (processor.loadBytes (c.bytes(), "depth.wav")) << status (processor);
+        const auto asset = processor.mediaStore.currentAsset();
+        ASSERT_EQ (asset->buffer.getNumSamples(), 100);
+        EXPECT_NEAR (asset->buffer.getSample (0, 50), c.expected, 1.0f / 128.0f);
+    }
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The JUCE patches of cmake/JucePatches.cmake: the installed JUCE sources are
 # untouched (they match their Debian package), each build-tree copy is exactly the
-# installed file with its patches applied, and each plug-in format target compiles
-# the copied wrapper unit instead of the installed one.
+# installed file with its patches applied (and no other copy is left there), each
+# plug-in format target compiles the copied wrapper unit instead of the installed one,
+# and tavu_juce_modules compiles each copied module unit instead of the installed one,
+# with -iquote to the installed module for the unit's other includes.
 # usage: juce_patches.sh MODULES_DIR PATCHED_DIR COMPILE_COMMANDS PATCH...
 modules_dir="$1" patched_dir="$2" compile_commands="$3"
 shift 3
@@ -61,4 +63,38 @@ for unit in "${units[@]}"; do
         || fail "the $format targets do not compile $unit in place of the installed unit"
     note "$format compiles $unit"
 done
+
+note "tavu_juce_modules compiles the copied module units"
+module_units=()
+for unit in "$patched_dir"/*/*.cpp; do
+    module="$(basename "$(dirname "$unit")")"
+    [ "$module" != juce_audio_plugin_client ] && [ "$(basename "$unit")" = "$module.cpp" ] && module_units+=("$unit")
+done
+# A patch of a module other than the plug-in client needs the module's unit copied.
+while read -r module; do
+    [ -f "$patched_dir/$module/$module.cpp" ] || fail "a patch changes $module but $module/$module.cpp is not copied"
+done < <(cd "$work/fresh" && find . -type f | sed 's|^\./||' | cut -d/ -f1 | sort -u | grep -vx juce_audio_plugin_client)
+for unit in "${module_units[@]}"; do
+    module="$(basename "$unit" .cpp)"
+    installed="$modules_dir/$module/$module.cpp"
+    [ -f "$work/fresh/$module/$module.cpp" ] || cmp -s "$unit" "$installed" || fail "$unit differs from the installed unit"
+    awk -v copy="\"file\": \"$unit\"" -v installed="\"file\": \"$installed\"" -v quote="-iquote$modules_dir/$module " '
+        /"command":/ { command = $0 }
+        index ($0, copy) && index (command, "tavu_juce_modules.dir/") && index (command, quote) { copied = 1 }
+        index ($0, installed) { original = 1 }
+        END { exit ! (copied && ! original) }' "$compile_commands" \
+        || fail "tavu_juce_modules does not compile $unit (with -iquote $modules_dir/$module) in place of the installed unit"
+    note "tavu_juce_modules compiles $unit"
+done
+
+note "no copy is left that no patch names"
+while read -r path; do
+    [ -f "$work/fresh/$path" ] && continue
+    case "$path" in
+        juce_audio_plugin_client/juce_audio_plugin_client_*.cpp) continue ;;
+    esac
+    module="${path%%/*}"
+    [ "$path" = "$module/$module.cpp" ] && continue
+    fail "$patched_dir/$path is a copy that no patch names (a unit's relative include would still find it)"
+done < <(cd "$patched_dir" && find . -type f | sed 's|^\./||' | sort)
 echo "PASS"

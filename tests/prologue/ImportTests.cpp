@@ -301,3 +301,69 @@ TEST (PrologueReport, FrenchReportKeepsItsLayout)
     EXPECT_EQ (englishReport (patch.report), patch.report);
     EXPECT_EQ (englishReport (""), "");
 }
+
+// juce::String::replace of each phrase in turn, as englishReport is specified: the
+// reference for the one-pass replacement.
+juce::String replacedInTurn (juce::String text)
+{
+    const std::pair<const char*, const char*> someOfThePhrases[] = {
+        {"Shape du VCO ", "VCO "},
+        {" non pulse non reproduit.", " non-pulse Shape is not reproduced."},
+        {"Arpegiateur non repris.", "Arpeggiator is not supported."},
+        {"Repris : formes, octaves, pitch, mixer, filtre, deux ADSR, LFO, Poly/Mono, portamento et effets compatibles.",
+         "Mapped: waveforms, octaves, pitch, mixer, filter, two ADSRs, LFO, Poly/Mono, portamento and supported effects."},
+        {"Ecarts :", "Differences:"},
+        {"Repris :", "Mapped:"},
+    };
+    for (const auto& [french, english] : someOfThePhrases)
+        text = text.replace (french, english);
+    return text;
+}
+
+// Texts pieced together at random from these phrases, parts of them, accented letters
+// and line breaks come out as the replacements in turn would leave them.
+TEST (PrologueReport, OnePassMatchesReplacingEachPhraseInTurn)
+{
+    const char* const pieces[] = {
+        "Shape du VCO ",
+        " non pulse non reproduit.",
+        "Shape du ",
+        "VCO ",
+        " non pulse",
+        "Arpegiateur non repris.",
+        "Arpegiateur ",
+        "Repris : formes, octaves, pitch, mixer, filtre, deux ADSR, LFO, Poly/Mono, portamento et effets compatibles.",
+        "Repris :",
+        "Repris",
+        " : ",
+        "Ecarts :",
+        "Ecarts",
+        ":",
+        "\n",
+        "- ",
+        "2",
+        "\xc3\xa9",
+        "\xe2\x80\x94",
+        "\xf0\x9f\x8e\xb9",
+        "ecarts :",
+    };
+    juce::Random random (20);
+    for (int trial = 0; trial < 2000; ++trial)
+    {
+        juce::String text;
+        const int count = random.nextInt (12);
+        for (int i = 0; i < count; ++i)
+            text += juce::String (juce::CharPointer_UTF8 (pieces[random.nextInt ((int) std::size (pieces))]));
+        ASSERT_EQ (englishReport (text), replacedInTurn (text)) << text;
+    }
+}
+
+TEST (PrologueReport, TextOverTheLimitIsCutBeforeItIsTranslated)
+{
+    // Multi-byte characters: the limit counts characters, not bytes.
+    const auto filler = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), maxReportLength - 4);
+    EXPECT_EQ (englishReport (filler + "Ecarts :"), filler + "Ecar");
+    EXPECT_EQ (englishReport (filler + "- Ecarts :"), filler + "- Ec");
+    EXPECT_EQ (englishReport (filler.substring (4) + "Ecarts :"), filler.substring (4) + "Differences:");
+    EXPECT_EQ (englishReport (filler.substring (4) + "Ecarts :").length(), maxReportLength - 8 + 12);
+}

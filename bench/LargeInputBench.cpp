@@ -1,0 +1,122 @@
+// Restores, patch loads, folder scans and WAV imports of inputs built to be slow, at
+// the sizes that took seconds to minutes when some step was quadratic. Each case
+// reports the time of one operation and "of_budget", that time as a fraction of the one
+// second that any such input may take on one core (below 1 is within the budget).
+//
+//   restore_*       setStateInformation of a state holding the input
+//   patch_*         the same bytes as an individual patch file, opened as the browser source
+//   folder_scan     a folder of 500 patches and 500 files whose names are not UTF-8
+//   wav_12_bit      a 29-second 12-bit WAV, refused before any sample is read
+
+#include "engine/Processor.h"
+#include "support/HandWrittenWav.h"
+#include "support/LargeStates.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+using namespace largestates;
+
+std::string freshStateXml()
+{
+    Processor fresh;
+    juce::MemoryBlock block;
+    fresh.getStateInformation (block);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    return xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
+}
+
+const std::function<std::string (const std::string&)> inputs[] = {
+    [] (const std::string& xml) { return reportState (xml, 15000); },          // a French report of 822 KB
+    [] (const std::string& xml) { return reportState (xml, 370000); },         // and of 20 MB
+    [] (const std::string& xml) { return entityState (xml, 2000000); },        // 2,000,000 "&amp;" in one attribute
+    [] (const std::string& xml) { return duplicateChildState (xml, 400000); }, // 400,000 duplicate "PARAM" children
+    [] (const std::string& xml) { return otherElementState (xml, 400000); },   // 400,000 other elements naming a parameter
+    [] (const std::string& xml) { return foreignChildState (xml, 400000); },   // 400,000 children naming no parameter
+};
+
+void reportBudget (benchmark::State& state)
+{
+    state.counters["of_budget"] =
+        benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// A folder of the system's temporary folder, removed with its contents at the end.
+struct ScratchFolder
+{
+    ScratchFolder()
+    {
+        auto pattern =
+            juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tavu-bench-XXXXXX").getFullPathName().toStdString();
+        if (::mkdtemp (pattern.data()) != nullptr)
+            folder = juce::File (pattern);
+    }
+
+    ~ScratchFolder() { folder.deleteRecursively(); }
+
+    juce::File folder;
+};
+
+void restore (benchmark::State& state)
+{
+    const auto bytes = bytesOfXml (inputs[state.range (0)](freshStateXml()));
+    Processor processor;
+    for (auto _ : state)
+        processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
+    reportBudget (state);
+}
+
+void patch (benchmark::State& state)
+{
+    const auto bytes = bytesOfXml (inputs[state.range (0)](freshStateXml()));
+    ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("large.tavupatch");
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    Processor processor;
+    for (auto _ : state)
+        benchmark::DoNotOptimize (processor.openTavuSource (file));
+    reportBudget (state);
+}
+
+void folderScan (benchmark::State& state)
+{
+    ScratchFolder scratch;
+    const auto bytes = bytesOfXml (freshStateXml());
+    for (int i = 0; i < 500; ++i)
+    {
+        scratch.folder.getChildFile ("p" + juce::String (i) + ".tavupatch").replaceWithData (bytes.getData(), bytes.getSize());
+        const auto raw = scratch.folder.getFullPathName().toStdString() + "/m" + std::to_string (i) + "\xc0\x80.tavupatch";
+        const int fd = ::open (raw.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0)
+        {
+            benchmark::DoNotOptimize (::write (fd, bytes.getData(), bytes.getSize()));
+            ::close (fd);
+        }
+    }
+
+    Processor processor;
+    for (auto _ : state)
+        benchmark::DoNotOptimize (processor.openTavuSource (scratch.folder));
+    reportBudget (state);
+}
+
+void wavTwelveBit (benchmark::State& state)
+{
+    const auto bytes = testsupport::handWrittenWav (1, 1, 12, 2, 44100 * 29);
+    Processor processor;
+    for (auto _ : state)
+        benchmark::DoNotOptimize (processor.loadBytes (bytes, "twelve.wav"));
+    reportBudget (state);
+}
+} // namespace
+
+BENCHMARK (restore)->DenseRange (0, 5)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (patch)->DenseRange (0, 5)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (folderScan)->Name ("folder_scan")->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (wavTwelveBit)->Name ("wav_12_bit")->Unit (benchmark::kMillisecond);

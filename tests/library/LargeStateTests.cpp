@@ -1,0 +1,130 @@
+// States and patch files built to be slow: a huge stored report, millions of entities in
+// one attribute, hundreds of thousands of children. Each restore and each patch load ends
+// with the usual result within a bound that only a blow-up (quadratic work) exceeds; the
+// times in Release are printed by bench/LargeInputBench.cpp.
+
+#include "LibraryFixtures.h"
+#include "prologue/ProloguePatch.h"
+#include "support/LargeStates.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+using namespace libtest;
+using namespace largestates;
+
+namespace
+{
+// Generous: every case takes about a second in Release and a few seconds in Debug; the
+// quadratic versions took a minute or more in Debug (the removal of 800,000 children, whose
+// quadratic part is a memory move, about 60 s).
+constexpr double boundSeconds = 30.0;
+
+// The sanitizer builds take some 20 times longer for each element; they get a quarter of
+// the size (the Release benchmark takes the full sizes).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t scale = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr size_t scale = 4;
+#else
+constexpr size_t scale = 1;
+#endif
+#else
+constexpr size_t scale = 1;
+#endif
+
+// The XML text of a fresh instance's saved state, on one line.
+std::string freshStateXml()
+{
+    Processor fresh;
+    return savedState (fresh).createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
+}
+
+double secondsFor (const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+struct LargeCase
+{
+    const char* what;
+    std::function<std::string()> xml;
+    std::function<void (Processor&)> check;
+    // As a patch file: false where a second element naming one parameter makes it invalid.
+    bool patchIsValid = true;
+};
+
+const std::vector<LargeCase>& largeCases()
+{
+    static const std::vector<LargeCase> cases{
+        {"French report, 822 KB", [] { return reportState (freshStateXml(), 15000); },
+         [] (Processor& p)
+         {
+             // Cut to its first maxReportLength characters, then translated.
+             const auto cut = juce::String (repeated (frenchNotes, 15000)).substring (0, maxReportLength);
+             EXPECT_EQ (property (p, "importReport"), englishReport (cut));
+             EXPECT_TRUE (property (p, "importReport").startsWith (englishNotes + englishNotes));
+         }},
+        {"French report, 20 MB", [] { return reportState (freshStateXml(), 370000 / scale); },
+         [] (Processor& p) { EXPECT_TRUE (property (p, "importReport").startsWith (englishNotes)); }},
+        {"3,000,000 &amp; in one attribute", [] { return entityState (freshStateXml(), 3000000 / scale); },
+         [] (Processor& p) { EXPECT_EQ (property (p, "patchAuthor"), juce::String::repeatedString ("&", (int) (3000000 / scale))); }},
+        {"1,000,000 &lt; and text runs in the report",
+         [] { return editedXml (freshStateXml(), "importReport=\"" + repeated ("a&lt;", 1000000 / scale) + "\"", {}); },
+         [] (Processor& p) { EXPECT_EQ (property (p, "importReport"), juce::String::repeatedString ("a<", maxReportLength / 2)); }},
+        {"800,000 duplicate PARAM children", [] { return duplicateChildState (freshStateXml(), 800000 / scale); },
+         [] (Processor& p)
+         {
+             EXPECT_NEAR (value (p, "cutoff"), 1000.0f, 0.01f);
+             EXPECT_EQ (p.apvts.state.getNumChildren(), 53);
+         },
+         false},
+        {"800,000 other elements naming a parameter", [] { return otherElementState (freshStateXml(), 800000 / scale); },
+         [] (Processor& p)
+         {
+             EXPECT_NEAR (value (p, "resonance"), defaultOf (p, "resonance"), 1e-6f);
+             EXPECT_EQ (p.apvts.state.getNumChildren(), 53);
+         },
+         false},
+        {"800,000 children naming no parameter", [] { return foreignChildState (freshStateXml(), 800000 / scale); },
+         [] (Processor& p) { EXPECT_EQ (p.apvts.state.getNumChildren(), 53 + 800000 / (int) scale); }},
+    };
+    return cases;
+}
+} // namespace
+
+TEST (LargeState, RestoresFinishWithinTheBound)
+{
+    for (const auto& c : largeCases())
+    {
+        SCOPED_TRACE (c.what);
+        const auto bytes = bytesOfXml (c.xml());
+        Processor processor;
+        const auto seconds = secondsFor ([&] { processor.setStateInformation (bytes.getData(), (int) bytes.getSize()); });
+        EXPECT_LT (seconds, boundSeconds);
+        c.check (processor);
+    }
+}
+
+TEST (LargeState, PatchFilesLoadWithinTheBound)
+{
+    TempFolder temp;
+    for (const auto& c : largeCases())
+    {
+        SCOPED_TRACE (c.what);
+        const auto bytes = bytesOfXml (c.xml());
+        const auto file = temp.file ("large.tavupatch");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        Processor processor;
+        bool applied = false;
+        const auto seconds = secondsFor ([&] { applied = processor.openTavuSource (file); });
+        EXPECT_LT (seconds, boundSeconds);
+        EXPECT_EQ (applied, c.patchIsValid) << status (processor);
+        EXPECT_EQ (status (processor), c.patchIsValid ? "TAVU patch: large" : "No individual TAVU DUVE patches found in this folder");
+    }
+}
