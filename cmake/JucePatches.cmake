@@ -5,10 +5,12 @@
 # patch in cmake/juce-patches/, written against the modules folder (paths
 # a/<module>/<file>, applied with -p1). At configure time, for one plug-in format:
 #
-#   1. The files the patches name, and the format's unit file
+#   1. The files the patches name, the format's unit file
 #      juce_audio_plugin_client/juce_audio_plugin_client_<FORMAT>.cpp (a one-line file
-#      that includes <FORMAT>/juce_<FORMAT>_Wrapper.cpp or its like), are copied from the
-#      installed module into a staging folder of the build tree, and the patches are
+#      that includes <FORMAT>/juce_<FORMAT>_Wrapper.cpp or its like) and the wrapper it
+#      includes are copied from the installed module into a staging folder of the build
+#      tree (a header the wrapper includes by relative path is thus found next to the
+#      copied wrapper when a patch changes it), and the patches are
 #      applied there with GNU patch: exactly (no fuzz, CRLF line ends kept), and a patch
 #      that does not apply stops the configure with an error that names it.
 #   2. The results go to ${TAVU_JUCE_PATCHED_DIR} (build/<config>/juce-patched), each
@@ -16,11 +18,11 @@
 #   3. JUCE's CMake support compiles a plug-in wrapper through the interface library
 #      juce_audio_plugin_client_<FORMAT>, whose sources every plug-in target of that
 #      format (TavuDuve_VST3, TavuDuve_LV2, ...) compiles. Its entry for the installed
-#      unit file is replaced by the copied one, which includes the patched wrapper by
-#      its relative path. The wrapper's own relative includes (../utility/...) are not
-#      copied: -iquote <installed folder of the patched file>, added to that library,
-#      lets them find the installed headers, the very files the unpatched wrapper
-#      would include.
+#      unit file is replaced by the copied one, which includes the copied wrapper by
+#      its relative path. The wrapper's relative includes (../utility/...) that no patch
+#      changes are not copied: -iquote <installed folder of the copied file>, added to
+#      that library, lets them find the installed headers, the very files the
+#      unpatched wrapper would include.
 #
 # A patch or the installed file changing re-runs the configure. The host tests check
 # that the installed files still match their Debian package, that each build-tree copy
@@ -35,6 +37,17 @@
 #                                 labels) normalised values while ranges and host values
 #                                 are in the range's units; now each point has its value
 #                                 in those units (a choice's index).
+#   linux-message-thread-sleeps.patch
+#                                 the Linux plug-in message thread polled its queue
+#                                 and slept a millisecond, about 500 wake-ups a second
+#                                 when idle; it now sleeps in the event loop's poll
+#                                 until there is something to dispatch, and a pipe of
+#                                 its own wakes it when it must stop (both formats).
+#   lv2-message-thread-include.patch
+#                                 the LV2 client included that header through the
+#                                 include path, where the installed module comes
+#                                 first; it now includes it by relative path, as the
+#                                 VST3 wrapper does, so the patched copy is compiled.
 
 find_program(TAVU_PATCH_PROGRAM patch)
 if(NOT TAVU_PATCH_PROGRAM)
@@ -56,8 +69,15 @@ function(tavu_patch_juce_plugin_client format)
     set(unit "juce_audio_plugin_client/juce_audio_plugin_client_${format}.cpp")
     set(staging "${PROJECT_BINARY_DIR}/juce-patched-staging/${format}")
 
-    # The files to copy: the unit and every file a patch changes ("+++ b/<path>").
+    # The files to copy: the unit, the wrapper it includes (so that the wrapper's
+    # relative includes of patched headers find the copies next to it) and every file
+    # a patch changes ("+++ b/<path>").
     set(files "${unit}")
+    file(STRINGS "${modules_dir}/${unit}" unit_includes REGEX "^#include \"")
+    foreach(line IN LISTS unit_includes)
+        string(REGEX REPLACE "^#include \"([^\"]*)\".*$" "juce_audio_plugin_client/\\1" path "${line}")
+        list(APPEND files "${path}")
+    endforeach()
     foreach(patch IN LISTS ARGN)
         file(STRINGS "${patch}" targets REGEX "^\\+\\+\\+ b/")
         if(NOT targets)
@@ -69,7 +89,11 @@ function(tavu_patch_juce_plugin_client format)
         endforeach()
     endforeach()
     list(REMOVE_DUPLICATES files)
-    set_property(GLOBAL APPEND PROPERTY TAVU_JUCE_PATCHES ${ARGN})
+    # Every patch once, in the order first given (a patch may serve several formats).
+    get_property(all_patches GLOBAL PROPERTY TAVU_JUCE_PATCHES)
+    list(APPEND all_patches ${ARGN})
+    list(REMOVE_DUPLICATES all_patches)
+    set_property(GLOBAL PROPERTY TAVU_JUCE_PATCHES "${all_patches}")
 
     file(REMOVE_RECURSE "${staging}")
     set(quote_dirs)
@@ -121,5 +145,8 @@ function(tavu_patch_juce_plugin_client format)
     target_compile_options(${library} INTERFACE ${quote_dirs})
 endfunction()
 
-tavu_patch_juce_plugin_client(VST3 "${TAVU_JUCE_PATCHES_DIR}/vst3-private-data-size.patch")
-tavu_patch_juce_plugin_client(LV2 "${TAVU_JUCE_PATCHES_DIR}/lv2-scale-point-values.patch")
+tavu_patch_juce_plugin_client(VST3 "${TAVU_JUCE_PATCHES_DIR}/vst3-private-data-size.patch"
+                              "${TAVU_JUCE_PATCHES_DIR}/linux-message-thread-sleeps.patch")
+tavu_patch_juce_plugin_client(LV2 "${TAVU_JUCE_PATCHES_DIR}/lv2-scale-point-values.patch"
+                              "${TAVU_JUCE_PATCHES_DIR}/linux-message-thread-sleeps.patch"
+                              "${TAVU_JUCE_PATCHES_DIR}/lv2-message-thread-include.patch")
