@@ -5,9 +5,12 @@
 # (jalv.gtk3; JX10 has no window of its own, so jalv shows its generic controls). All
 # four run over the same 20 s; each process's CPU time (utime + stime from /proc) over
 # that time is printed in CPU-seconds per second, with our processes' threads. The
-# test fails when ours costs more than 0.01 without a window or 0.05 with the editor
-# open (JUCE's window machinery and the host's own loop alone cost about 0.014 in a
-# Release build, twice that in Debug), and when a host does not close cleanly.
+# test fails when ours costs more than the control in the same run by over 0.01
+# without a window, or by over 0.04 with the editor open (JUCE's window machinery on
+# the host's thread costs about 0.01 more than jalv's generic controls in a Release
+# build, twice that in Debug), and when a host does not close cleanly. The control
+# makes the figure hold on a busy machine, where every process costs more; without
+# mda-lv2 the bounds apply to our cost alone.
 #
 # JACK runs 4096-sample cycles: what is measured here is what the plug-in costs besides
 # rendering, and a Debug build renders silence at -O0 for about 0.013 CPU-seconds per
@@ -15,7 +18,7 @@
 # usage: jalv_idle.sh LV2_BUNDLE
 lv2_bundle="$1"
 seconds=20
-declare -A limit=([tavu]=0.01 [tavu_window]=0.05)
+declare -A limit=([tavu]=0.01 [tavu_window]=0.04)
 
 source "$(dirname "$0")/jack_server.sh"
 enter_private_shm "$0" "$@"
@@ -168,8 +171,10 @@ for name in "${names[@]}"; do
 done
 note "every host closed cleanly"
 
+declare -A control_of=([tavu]=mda [tavu_window]=mda_window)
 for name in tavu tavu_window; do
-    awk -v c="${cost[$name]}" -v l="${limit[$name]}" 'BEGIN { exit !(c <= l) }' \
-        || fail "$name costs ${cost[$name]} CPU-seconds per second idle, more than ${limit[$name]}"
+    base="${cost[${control_of[$name]}]:-0}"
+    awk -v c="${cost[$name]}" -v b="$base" -v l="${limit[$name]}" 'BEGIN { exit !(c - b <= l) }' \
+        || fail "$name costs ${cost[$name]} CPU-seconds per second idle, more than $base (the control) + ${limit[$name]}"
 done
 echo "PASS"
