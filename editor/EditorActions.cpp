@@ -64,7 +64,7 @@ void Editor::timerCallback()
     symphonicToggle.setTooltip (midiCC.description ("chorusenabled"));
     delayToggle.setTooltip (midiCC.description ("delayenabled"));
 
-    waveDisplay.refresh();
+    waveDisplay.repaint();
     processorRef.mediaStore.collect();
 }
 

@@ -7,22 +7,6 @@ WaveDisplay::WaveDisplay (Processor& processor) : processorRef (processor) {}
 
 WaveDisplay::~WaveDisplay() = default;
 
-bool WaveDisplay::refresh()
-{
-    MediaStore::AssetPtr asset;
-    {
-        const juce::SpinLock::ScopedLockType lock (processorRef.mediaStore.lock);
-        asset = processorRef.mediaStore.current;
-    }
-    // Owner-based comparison: the same control block means the same asset, and an
-    // empty pointer equals only an empty one.
-    if (!drawn.owner_before (asset) && !asset.owner_before (drawn))
-        return false;
-    drawn = asset;
-    repaint();
-    return true;
-}
-
 void WaveDisplay::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
@@ -43,7 +27,6 @@ void WaveDisplay::paint (juce::Graphics& g)
         const juce::SpinLock::ScopedLockType lock (processorRef.mediaStore.lock);
         asset = processorRef.mediaStore.current;
     }
-    drawn = asset;
 
     g.setColour (juce::Colour (0xFFB9CDE4));
     g.setFont (tavu::font (10.0f, false));

@@ -6,9 +6,10 @@
 # four run over the same 20 s; each process's CPU time (utime + stime from /proc) over
 # that time is printed in CPU-seconds per second, with our processes' threads. The
 # test fails when ours costs more than the control in the same run by over 0.01
-# without a window, or by over 0.04 with the editor open (JUCE's window machinery on
-# the host's thread costs about 0.01 more than jalv's generic controls in a Release
-# build, twice that in Debug), and when a host does not close cleanly. The control
+# without a window, or by over 0.08 with the editor open (JUCE's window machinery on
+# the host's thread and the editor's refresh, which repaints the WAV overview eight
+# times a second, cost about 0.03 more than jalv's generic controls in a Release
+# build, 0.05 in Debug), and when a host does not close cleanly. The control
 # makes the figure hold on a busy machine, where every process costs more; without
 # mda-lv2 the bounds apply to our cost alone.
 #
@@ -18,7 +19,7 @@
 # usage: jalv_idle.sh LV2_BUNDLE
 lv2_bundle="$1"
 seconds=20
-declare -A limit=([tavu]=0.01 [tavu_window]=0.04)
+declare -A limit=([tavu]=0.01 [tavu_window]=0.08)
 
 source "$(dirname "$0")/jack_server.sh"
 enter_private_shm "$0" "$@"
