@@ -10,7 +10,9 @@
 #
 #   1. The files the patches name, and the unit file (for a plug-in format
 #      juce_audio_plugin_client/juce_audio_plugin_client_<FORMAT>.cpp, a one-line file
-#      that includes <FORMAT>/juce_<FORMAT>_Wrapper.cpp or its like; for a module
+#      that includes <FORMAT>/juce_<FORMAT>_Wrapper.cpp or its like, together with the
+#      wrapper it includes, so that a header the wrapper includes by relative path is
+#      found next to the copied wrapper when a patch changes it; for a module
 #      <module>/<module>.cpp, which includes the module's .cpp files by relative
 #      paths), are copied from the installed module into a staging folder of the build
 #      tree, and the patches are applied there with GNU patch: exactly (no fuzz, CRLF
@@ -23,8 +25,8 @@
 #      library: juce_audio_plugin_client_<FORMAT>, whose sources every plug-in target of
 #      that format (TavuDuve_VST3, TavuDuve_LV2, ...) compiles, or the module's own
 #      library (juce_core, ...), whose sources tavu_juce_modules compiles. Its entry for
-#      the installed unit is replaced by the copied one, which includes the patched files
-#      by their relative paths. The unit's other relative includes are not copied:
+#      the installed unit is replaced by the copied one, which includes the copied files
+#      by their relative paths. The other relative includes are not copied:
 #      -iquote <installed folder of each copied file> lets them find the installed
 #      files, the very ones the unpatched unit would include. A format library passes
 #      the -iquote folders on to the targets that compile its unit; a module's copied
@@ -52,6 +54,17 @@
 #                                 of an attribute value to its String, copying the whole
 #                                 value each time (quadratic); the value is now gathered
 #                                 in a stream and made into a String once.
+#   linux-message-thread-sleeps.patch
+#                                 the Linux plug-in message thread polled its queue
+#                                 and slept a millisecond, about 500 wake-ups a second
+#                                 when idle; it now sleeps in the event loop's poll
+#                                 until there is something to dispatch, and a pipe of
+#                                 its own wakes it when it must stop (both formats).
+#   lv2-message-thread-include.patch
+#                                 the LV2 client included that header through the
+#                                 include path, where the installed module comes
+#                                 first; it now includes it by relative path, as the
+#                                 VST3 wrapper does, so the patched copy is compiled.
 
 find_program(TAVU_PATCH_PROGRAM patch)
 if(NOT TAVU_PATCH_PROGRAM)
@@ -61,15 +74,16 @@ endif()
 set(TAVU_JUCE_PATCHED_DIR "${PROJECT_BINARY_DIR}/juce-patched")
 set(TAVU_JUCE_PATCHES_DIR "${CMAKE_CURRENT_LIST_DIR}/juce-patches")
 
-# tavu_stage_juce_patches(<name> <modules dir> <unit> <quote dirs variable> <patch>...):
-# copies the unit and every file a patch changes into ${TAVU_JUCE_PATCHED_DIR}, with
-# the patches applied in the order given (through a staging folder of its own, <name>).
+# tavu_stage_juce_patches(<name> <modules dir> <units> <quote dirs variable> <patch>...):
+# copies the units (a list: the unit file and whatever else must sit next to the
+# copies) and every file a patch changes into ${TAVU_JUCE_PATCHED_DIR}, with the
+# patches applied in the order given (through a staging folder of its own, <name>).
 # Sets the variable to the installed folders of the copied files, for -iquote.
-function(tavu_stage_juce_patches name modules_dir unit quote_dirs_variable)
+function(tavu_stage_juce_patches name modules_dir units quote_dirs_variable)
     set(staging "${PROJECT_BINARY_DIR}/juce-patched-staging/${name}")
 
-    # The files to copy: the unit and every file a patch changes ("+++ b/<path>").
-    set(files "${unit}")
+    # The files to copy: the units and every file a patch changes ("+++ b/<path>").
+    set(files "${units}")
     foreach(patch IN LISTS ARGN)
         file(STRINGS "${patch}" targets REGEX "^\\+\\+\\+ b/")
         if(NOT targets)
@@ -81,7 +95,11 @@ function(tavu_stage_juce_patches name modules_dir unit quote_dirs_variable)
         endforeach()
     endforeach()
     list(REMOVE_DUPLICATES files)
-    set_property(GLOBAL APPEND PROPERTY TAVU_JUCE_PATCHES ${ARGN})
+    # Every patch once, in the order first given (a patch may serve several formats).
+    get_property(all_patches GLOBAL PROPERTY TAVU_JUCE_PATCHES)
+    list(APPEND all_patches ${ARGN})
+    list(REMOVE_DUPLICATES all_patches)
+    set_property(GLOBAL PROPERTY TAVU_JUCE_PATCHES "${all_patches}")
 
     file(REMOVE_RECURSE "${staging}")
     set(quote_dirs)
@@ -159,7 +177,15 @@ function(tavu_patch_juce_plugin_client format)
 
     get_target_property(modules_dir juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
     set(unit "juce_audio_plugin_client/juce_audio_plugin_client_${format}.cpp")
-    tavu_stage_juce_patches(${format} "${modules_dir}" "${unit}" quote_dirs ${ARGN})
+    # The wrapper the unit includes is copied too, so that the wrapper's relative
+    # includes of patched headers find the copies next to it.
+    set(units "${unit}")
+    file(STRINGS "${modules_dir}/${unit}" unit_includes REGEX "^#include \"")
+    foreach(line IN LISTS unit_includes)
+        string(REGEX REPLACE "^#include \"([^\"]*)\".*$" "juce_audio_plugin_client/\\1" path "${line}")
+        list(APPEND units "${path}")
+    endforeach()
+    tavu_stage_juce_patches(${format} "${modules_dir}" "${units}" quote_dirs ${ARGN})
     tavu_replace_juce_unit(${library} "${modules_dir}" "${unit}")
 
     # Quoted includes are looked up next to the including file first, so -iquote only
@@ -188,7 +214,10 @@ function(tavu_patch_juce_module module)
     set_property(SOURCE "${TAVU_JUCE_PATCHED_DIR}/${unit}" APPEND PROPERTY COMPILE_OPTIONS ${quote_dirs})
 endfunction()
 
-tavu_patch_juce_plugin_client(VST3 "${TAVU_JUCE_PATCHES_DIR}/vst3-private-data-size.patch")
-tavu_patch_juce_plugin_client(LV2 "${TAVU_JUCE_PATCHES_DIR}/lv2-scale-point-values.patch")
+tavu_patch_juce_plugin_client(VST3 "${TAVU_JUCE_PATCHES_DIR}/vst3-private-data-size.patch"
+                              "${TAVU_JUCE_PATCHES_DIR}/linux-message-thread-sleeps.patch")
+tavu_patch_juce_plugin_client(LV2 "${TAVU_JUCE_PATCHES_DIR}/lv2-scale-point-values.patch"
+                              "${TAVU_JUCE_PATCHES_DIR}/linux-message-thread-sleeps.patch"
+                              "${TAVU_JUCE_PATCHES_DIR}/lv2-message-thread-include.patch")
 tavu_patch_juce_module(juce_core "${TAVU_JUCE_PATCHES_DIR}/core-file-name-utf8.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-xml-attribute-speed.patch")

@@ -10,7 +10,7 @@ packages=(
     libxcursor-dev libxrender-dev libpng-dev libjpeg-dev zlib1g-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    lilv-utils lv2-dev liblilv-dev sordi jalv jackd2 jack-tools ardour
+    lilv-utils lv2-dev liblilv-dev sordi jalv jackd2 jack-tools ardour mda-lv2
     xvfb xauth matchbox-window-manager x11-apps x11-utils imagemagick
 )
 

@@ -5,34 +5,18 @@
 # usage: jalv_realtime.sh LV2_BUNDLE WAV_TOOL [HEADLESS_HOST VST3_BUNDLE]
 lv2_bundle="$1" wav_tool="$2" headless_host="${3:-}" vst3_bundle="${4:-}"
 
-# JACK keeps a registry shared by every server of the machine, its semaphores and
-# its sockets in /dev/shm: two runs at once collide there even with servers of
-# different names. Where we may, the test runs in mount and IPC namespaces of its
-# own with a private /dev/shm, which vanishes with the last process in it.
-if [ -z "${TAVU_PRIVATE_SHM:-}" ] && command -v unshare >/dev/null \
-    && unshare --mount --ipc --propagation private true 2>/dev/null; then
-    export TAVU_PRIVATE_SHM=1
-    exec unshare --mount --ipc --propagation private \
-        bash -c 'mount -t tmpfs -o size=1g,mode=1777 tavu-shm /dev/shm && exec bash "$0" "$@"' "$0" "$@"
-fi
+source "$(dirname "$0")/jack_server.sh"
+enter_private_shm "$0" "$@"
 source "$(dirname "$0")/common.sh"
-[ "${TAVU_PRIVATE_SHM:-}" = 1 ] && note "private /dev/shm and IPC namespace" || note "shared /dev/shm (no namespaces here)"
 
 need jackd jalv jack_midiseq jack_rec jack_lsp jack_connect jack_wait
 [ -d "$lv2_bundle" ] || fail "LV2 bundle not built: $lv2_bundle"
 
 uri="https://tavu.invalid/plugins/duve"
-# A JACK server of our own: its name carries the process id and the private
-# folder's random part, and every JACK client here finds it through this variable.
-export JACK_DEFAULT_SERVER="tavu-$$-${work##*.}"
 mkdir -p "$work/lv2"
 ln -s "$(cd "$lv2_bundle" && pwd)" "$work/lv2/tavu.lv2"
 export LV2_PATH="$work/lv2"
-export JACK_NO_AUDIO_RESERVATION=1
-
-start timeout 40 jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1
-jackd_pid=$last_pid
-timeout 10 jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 8 >/dev/null || fail "jackd did not come up: $(cat "$work/jackd.log")"
+start_jack_server
 
 # jalv quits when its standard input closes: a bounded sleep holds it open.
 mkfifo "$work/jalv.in"
@@ -40,14 +24,8 @@ start_io "$work/jalv.in" "$work/jalv.log" timeout 30 jalv -n tavu -x "$uri"
 jalv_pid=$last_pid
 start sleep 20 >"$work/jalv.in"
 
-# Wait for the plug-in's ports to appear.
-for _ in $(seq 100); do
-    jack_lsp >"$work/ports.txt" 2>/dev/null
-    grep -q "^tavu:" "$work/ports.txt" && break
-    kill -0 "$jalv_pid" 2>/dev/null || break
-    sleep 0.1
-done
-grep "^tavu:" "$work/ports.txt" || fail "jalv registered no ports: $(cat "$work/jalv.log")"
+wait_for_jack_client tavu "$jalv_pid" "$work/jalv.log"
+
 # One line per port: name, direction, type.
 jack_lsp -p -t tavu: 2>/dev/null | awk '
     /^[^ \t]/ { if (name != "") print name "\t" dir "\t" type; name = $0; dir = ""; type = ""; next }

@@ -43,6 +43,12 @@ while read -r path; do
     note "patched: $path"
 done < <(cd "$work/fresh" && find . -type f | sed 's|^\./||' | sort)
 
+note "copies no patch touches are the installed files"
+while read -r path; do
+    [ -f "$work/fresh/$path" ] || cmp -s "$patched_dir/$path" "$modules_dir/$path" \
+        || fail "$patched_dir/$path differs from the installed file"
+done < <(cd "$patched_dir" && find . -type f | sed 's|^\./||' | sort)
+
 note "the format targets compile the copied units"
 [ -f "$compile_commands" ] || fail "no $compile_commands (CMAKE_EXPORT_COMPILE_COMMANDS)"
 units=("$patched_dir"/juce_audio_plugin_client/juce_audio_plugin_client_*.cpp)
@@ -51,9 +57,6 @@ for unit in "${units[@]}"; do
     format="$(basename "$unit" .cpp)"
     format="${format#juce_audio_plugin_client_}"
     installed="$modules_dir/juce_audio_plugin_client/$(basename "$unit")"
-    # Units no patch touches are copied unchanged.
-    [ -f "$work/fresh/juce_audio_plugin_client/$(basename "$unit")" ] || cmp -s "$unit" "$installed" \
-        || fail "$unit differs from the installed unit"
     # Each entry holds "command" (with the object inside the target's folder) before "file".
     awk -v target="_$format.dir/" -v copy="\"file\": \"$unit\"" -v installed="\"file\": \"$installed\"" '
         /"command":/ { command = $0 }
@@ -62,7 +65,33 @@ for unit in "${units[@]}"; do
         END { exit ! (copied && ! original) }' "$compile_commands" \
         || fail "the $format targets do not compile $unit in place of the installed unit"
     note "$format compiles $unit"
+
+    # The files the unit really includes, from the compiler itself (its command for the
+    # unit, writing a dependency list instead of the object): each patched file it
+    # reaches must be the copy.
+    command="$(awk -v copy="\"file\": \"$unit\"" -v target="_$format.dir/" '
+        /"command":/ { command = $0 }
+        index ($0, copy) && index (command, target) { print command; exit }' "$compile_commands" \
+        | sed -E 's/^[[:space:]]*"command": "//; s/",?[[:space:]]*$//; s/\\"/"/g; s/\\\\/\\/g')"
+    directory="$(awk -v copy="\"file\": \"$unit\"" '
+        /"directory":/ { directory = $0 }
+        index ($0, copy) { print directory; exit }' "$compile_commands" \
+        | sed -E 's/^[[:space:]]*"directory": "//; s/",?[[:space:]]*$//')"
+    [[ "$command" == *" -o "*" -c "* ]] || fail "cannot read the $format compile command: $command"
+    command="$(sed -E "s| -o [^ ]+ -c | -M -MF $work/$format.d -o /dev/null -c |" <<<"$command")"
+    (cd "$directory" && eval "$command") >"$work/$format.log" 2>&1 \
+        || fail "the $format unit does not preprocess: $(head -20 "$work/$format.log")"
+    tr ' \\' '\n\n' <"$work/$format.d" | grep -v ':$' | grep . | xargs -r realpath -m >"$work/$format.files"
+    while read -r path; do
+        grep -qxF "$(realpath -m "$modules_dir/$path")" "$work/$format.files" \
+            && fail "the $format unit includes the installed $path instead of its patched copy"
+        grep -qxF "$(realpath -m "$patched_dir/$path")" "$work/$format.files" && note "$format compiles the patched $path"
+    done < <(cd "$work/fresh" && find . -type f | sed 's|^\./||' | sort)
 done
+# And each patched file of the plug-in client is compiled by some format.
+while read -r path; do
+    grep -qxF "$(realpath -m "$patched_dir/$path")" "$work"/*.files || fail "no format compiles the patched $path"
+done < <(cd "$work/fresh" && find . -type f | sed 's|^\./||' | grep '^juce_audio_plugin_client/' | sort)
 
 note "tavu_juce_modules compiles the copied module units"
 module_units=()
@@ -93,6 +122,9 @@ while read -r path; do
     case "$path" in
         juce_audio_plugin_client/juce_audio_plugin_client_*.cpp) continue ;;
     esac
+    # The wrapper a copied format unit includes is copied with it.
+    grep -qxF "#include \"${path#juce_audio_plugin_client/}\"" "$patched_dir"/juce_audio_plugin_client/juce_audio_plugin_client_*.cpp \
+        2>/dev/null && continue
     module="${path%%/*}"
     [ "$path" = "$module/$module.cpp" ] && continue
     fail "$patched_dir/$path is a copy that no patch names (a unit's relative include would still find it)"
