@@ -48,3 +48,5 @@ target_link_libraries(TavuDuve
     PUBLIC
         tavu_juce_modules
         juce::juce_recommended_warning_flags)
+
+tavu_precompile_headers(TavuDuve)

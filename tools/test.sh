@@ -180,6 +180,12 @@ run_fuzzer ()
     if [ -d "$corpus" ]; then
         cp -R "$corpus/." "$scratch/"
     fi
+    # Without its seeds a fuzzer spends its time finding the format's first bytes.
+    if [ -z "$(find "$scratch" -type f -print -quit)" ]; then
+        echo "FAIL: $name has no seed inputs in $corpus" >"$report"
+        echo 1 >"$results/$name.status"
+        return
+    fi
     echo "-- $name: ${fuzz_seconds} s from $(find "$scratch" -type f | wc -l) seed inputs" >"$report"
     # UBSan's findings are fatal too, so that undefined behaviour fails the step.
     if ! (cd "$scratch" && ASAN_OPTIONS="abort_on_error=1:detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
