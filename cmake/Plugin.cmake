@@ -50,3 +50,4 @@ target_link_libraries(TavuDuve
         juce::juce_recommended_warning_flags)
 
 tavu_precompile_headers(TavuDuve)
+tavu_unity_build(TavuDuve 8)
