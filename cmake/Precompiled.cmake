@@ -60,5 +60,11 @@ option(TAVU_UNITY_BUILD "Compile the shared code and each test program in unity 
 function(tavu_unity_build target batch)
     if(TAVU_UNITY_BUILD)
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+        # A test fixture in an anonymous namespace is a base of its tests' classes; in a
+        # unity unit, which is not the fixture's own file, GCC takes that for a header's
+        # type and warns.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        endif()
     endif()
 endfunction()
