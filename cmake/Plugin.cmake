@@ -48,3 +48,6 @@ target_link_libraries(TavuDuve
     PUBLIC
         tavu_juce_modules
         juce::juce_recommended_warning_flags)
+
+tavu_precompile_headers(TavuDuve)
+tavu_unity_build(TavuDuve 8)

@@ -5,7 +5,8 @@
 #      the plug-in into foreign hosts (Ardour, jalv: a sanitizer build cannot load there)
 #   3. ThreadSanitizer build, the concurrency tests
 #   4. clang libFuzzer build, every fuzzer for a bounded time from its seed corpus
-# Steps whose targets do not exist yet are skipped. Ends with a summary of the steps.
+# Steps whose targets do not exist yet are skipped (when CI is set, a skipped step and
+# a skipped test fail instead). Ends with a summary of the steps.
 # Environment: TAVU_JOBS (default: all cores), TAVU_FUZZ_SECONDS (default 25) per
 # fuzzer (up to TAVU_JOBS fuzzers run at once), TAVU_TEST_STEPS (default
 # "debug asan tsan fuzz") to run only some steps.
@@ -80,7 +81,7 @@ run_step ()
     echo "== $name"
     if "$@"; then
         record "$name" passed "$started" "${step_detail:-}" "$cpu_started"
-    elif [ $? -eq 77 ]; then
+    elif [ $? -eq 77 ] && [ -z "${CI:-}" ]; then
         record "$name" skipped "$started" "${step_detail:-}" "$cpu_started"
     else
         record "$name" failed "$started" "${step_detail:-}" "$cpu_started"
@@ -178,6 +179,12 @@ run_fuzzer ()
     mkdir -p "$scratch"
     if [ -d "$corpus" ]; then
         cp -R "$corpus/." "$scratch/"
+    fi
+    # Without its seeds a fuzzer spends its time finding the format's first bytes.
+    if [ -z "$(find "$scratch" -type f -print -quit)" ]; then
+        echo "FAIL: $name has no seed inputs in $corpus" >"$report"
+        echo 1 >"$results/$name.status"
+        return
     fi
     # A dictionary next to the corpus (corpus/<fuzzer>.dict) gives the fuzzer its tokens.
     local dictionary=()

@@ -91,13 +91,14 @@ TEST (RegularFile, RefusesWhatIsNoRegularFileAtOnce)
     }
 }
 
+#if JUCE_LINUX
 // A regular file may hold more than its size says (files of /proc report 0): the read
 // still stops at the limit and refuses what goes past it.
 TEST (RegularFile, StopsAtTheLimitWhateverTheReportedSize)
 {
     const juce::File status ("/proc/self/status");
-    if (!status.existsAsFile() || status.getSize() != 0)
-        GTEST_SKIP() << "no /proc file that reports a size of 0";
+    ASSERT_TRUE (status.existsAsFile());
+    ASSERT_EQ (status.getSize(), 0) << "the case needs a file that reports a size of 0";
 
     juce::MemoryBlock out;
     ASSERT_TRUE (RegularFile::read (status, 1 << 20, out));
@@ -111,5 +112,6 @@ TEST (RegularFile, StopsAtTheLimitWhateverTheReportedSize)
     ASSERT_TRUE (RegularFile::readStart (status, 1 << 20, 5, out));
     EXPECT_EQ (out.toString(), "Name:");
 }
+#endif
 
 #endif

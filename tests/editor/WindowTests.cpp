@@ -249,7 +249,7 @@ protected:
     {
         const char* display = std::getenv ("DISPLAY");
         if (display == nullptr || *display == 0)
-            GTEST_SKIP() << "no X display (run through with_private_display.sh)";
+            FAIL() << "no X display (run through with_private_display.sh)";
 
         workingFolder = juce::File::getCurrentWorkingDirectory();
         scratch = PrivateDesktop::root.getChildFile ("scratch");

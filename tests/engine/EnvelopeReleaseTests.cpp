@@ -9,8 +9,8 @@ namespace
 {
 constexpr float attackSeconds = 0.01f;
 constexpr float decaySeconds = 0.1f;
-constexpr int note = 81;   // 880 Hz: more than one period in every measuring window
-constexpr int window = 48; // 1 ms
+constexpr int measuredNote = 81; // 880 Hz: more than one period in every measuring window
+constexpr int window = 48;       // 1 ms
 constexpr double endTolerance = 0.002;
 
 struct ReleaseCase
@@ -103,7 +103,7 @@ TEST (Envelope, AmpReleaseFallsFromItsKeyUpLevelInTheReleaseTime)
             EnvelopeRig rig;
             setEnvelope (rig, ampIds, 0.0f, decaySeconds, 1.0f, c.release);
             rig.render (blockSize);
-            rig.noteOn (1, note);
+            rig.noteOn (1, measuredNote);
             rig.render (length, &full);
         }
 
@@ -111,9 +111,9 @@ TEST (Envelope, AmpReleaseFallsFromItsKeyUpLevelInTheReleaseTime)
         setEnvelope (rig, ampIds, attackSeconds, decaySeconds, c.sustain, c.release);
         rig.render (blockSize);
         juce::AudioBuffer<float> out (2, length);
-        rig.noteOn (1, note);
+        rig.noteOn (1, measuredNote);
         rig.render (keyUp, &out);
-        rig.noteOff (1, note);
+        rig.noteOff (1, measuredNote);
 
         // Rendered in 1 ms steps to see when the voice ends.
         double endSeconds = -1.0;
@@ -146,7 +146,7 @@ TEST (Envelope, ModReleaseFallsFromItsKeyUpLevelInTheReleaseTime)
         // The amp EG outlasts the MOD EG's release, so the voice keeps rendering it.
         setEnvelope (rig, ampIds, 0.0f, decaySeconds, 1.0f, c.release + 1.0f);
         rig.render (blockSize);
-        rig.noteOn (1, note);
+        rig.noteOn (1, measuredNote);
         const int keyUp = samplesOf (c.keyUpSeconds);
         rig.render (keyUp);
 
@@ -162,7 +162,7 @@ TEST (Envelope, ModReleaseFallsFromItsKeyUpLevelInTheReleaseTime)
         const double expected = levelAt (c.keyUpSeconds, c.sustain);
         EXPECT_NEAR (modLevel(), expected, 0.01);
 
-        rig.noteOff (1, note);
+        rig.noteOff (1, measuredNote);
         std::vector<double> levels; // after each millisecond of the release
         for (int done = 0; done < samplesOf (c.release + 0.01); done += window)
         {
@@ -185,7 +185,7 @@ TEST (Envelope, ParametersFollowTheKnobsUntilKeyUp)
     EnvelopeRig rig;
     setEnvelope (rig, modIds, 0.0f, decaySeconds, 0.8f, 0.1f);
     rig.render (blockSize);
-    rig.noteOn (1, note);
+    rig.noteOn (1, measuredNote);
     rig.render (samplesOf (0.2));
 
     auto* voice = dynamic_cast<Voice*> (rig.processor->engine.getVoice (0));

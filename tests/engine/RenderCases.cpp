@@ -1,6 +1,7 @@
 #include "RenderCases.h"
 
 #include "engine/Voice.h"
+#include "support/SeededVoices.h"
 
 #include <cmath>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -289,16 +290,6 @@ void write (Processor& processor, const char* id, float value)
     p->endChangeGesture();
 }
 
-// Fixed noise seeds and drift factors in place of the randomly drawn ones.
-void seedVoices (Processor& processor)
-{
-    for (int i = 0; i < processor.engine.getNumVoices(); ++i)
-        if (auto* voice = dynamic_cast<Voice*> (processor.engine.getVoice (i)))
-        {
-            voice->random.setSeed (0x5eed + 7919 * i);
-            voice->driftOffset = (float) ((i * 7) % 16) / 8.0f - 0.9375f;
-        }
-}
 } // namespace
 
 const std::vector<Case>& cases()
@@ -313,7 +304,7 @@ juce::AudioBuffer<float> render (const Case& renderCase, const BlockRunner& run)
     const int blockLength = renderCase.blockSize;
     const int frames = renderCase.length;
     processor->prepareToPlay (sampleRate, blockLength);
-    seedVoices (*processor);
+    testsupport::seedVoices (*processor);
 
     if (renderCase.wav != Wav::none)
         processor->loadBytes (wavBytes (renderCase.wav), "render.wav");

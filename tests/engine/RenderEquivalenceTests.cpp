@@ -5,6 +5,7 @@
 #include "RenderCases.h"
 #include "support/AllocationCounter.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace
@@ -44,16 +45,18 @@ TEST (RenderEquivalence, RendersAreRepeatable)
     { processor.processBlock (block, midi); };
 
     for (const auto* name : {"heaviest", "vpm-air2", "mono-glide"})
-        for (const auto& renderCase : rendercases::cases())
-            if (juce::String (renderCase.name) == name)
-            {
-                const auto first = rendercases::render (renderCase, plainRun);
-                const auto second = rendercases::render (renderCase, plainRun);
-                for (int c = 0; c < 2; ++c)
-                    EXPECT_TRUE (
-                        std::equal (first.getReadPointer (c), first.getReadPointer (c) + renderCase.length, second.getReadPointer (c)))
-                        << name << " channel " << c;
-            }
+    {
+        const auto& all = rendercases::cases();
+        const auto renderCase =
+            std::find_if (all.begin(), all.end(), [name] (const rendercases::Case& c) { return juce::String (c.name) == name; });
+        ASSERT_NE (renderCase, all.end()) << "no render case named " << name;
+
+        const auto first = rendercases::render (*renderCase, plainRun);
+        const auto second = rendercases::render (*renderCase, plainRun);
+        for (int c = 0; c < 2; ++c)
+            EXPECT_TRUE (std::equal (first.getReadPointer (c), first.getReadPointer (c) + renderCase->length, second.getReadPointer (c)))
+                << name << " channel " << c;
+    }
 }
 
 std::string caseName (const testing::TestParamInfo<rendercases::Case>& info)

@@ -279,7 +279,9 @@ namespace
 {
 void waitForJobs (Processor& processor)
 {
-    for (int i = 0; i < 2000 && processor.threadPool.getNumJobs() > 0; ++i)
+    // The bound only stops a hang (a sanitizer build on a busy machine decodes slowly).
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+    while (processor.threadPool.getNumJobs() > 0 && juce::Time::getMillisecondCounter() < deadline)
         juce::Thread::sleep (1);
     ASSERT_EQ (processor.threadPool.getNumJobs(), 0);
 }
@@ -356,15 +358,20 @@ TEST (WavImport, LoadFileReportsUnreadableAndEmptyFiles)
 
 TEST (WavImport, LoadFileSaysLoadingAtOnce)
 {
+    // The pool's only thread is held until the status has been read, so that the decode
+    // cannot have finished first.
+    juce::WaitableEvent release;
     Processor processor;
     const auto file = testsupport::freshFolder ("wav").getChildFile ("chosen.wav");
     const auto bytes = makeSilentWav (1, 44100.0, 100);
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 
-    processor.threadPool.addJob ([] { juce::Thread::sleep (100); });
+    processor.threadPool.addJob ([&release] { release.wait(); });
     processor.loadFile (file);
     EXPECT_EQ (status (processor), "Loading...");
+    release.signal();
     waitForJobs (processor);
+    EXPECT_EQ (status (processor), loadedText ("chosen.wav", "0.00"));
 }
 
 // A decode asked to stop ends before its next block, however much it has decoded: it

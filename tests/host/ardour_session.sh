@@ -116,9 +116,6 @@ for format in LV2 VST3; do
 done
 
 if [ "${#silent_formats[@]}" -gt 0 ]; then
-    if plugin_sounds; then
-        fail "Ardour's render is silent for ${silent_formats[*]} although the plug-in sounds in the headless host"
-    fi
-    skip "Ardour's renders are silent (and so is the plug-in in the headless host: voices render nothing yet); every other check passed"
+    fail "Ardour's render is silent for ${silent_formats[*]}, $(where_silence)"
 fi
 echo "PASS"

@@ -3,10 +3,10 @@
 # point into it), starts what it needs by PID and stops only those processes again.
 set -uo pipefail
 
-skip_code=77
 source "$(dirname "${BASH_SOURCE[0]}")/../support/private_folder.sh"
 private_folder "host-$(basename "$0" .sh)"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/started_processes.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/skip.sh"
 
 cleanup ()
 {
@@ -15,7 +15,7 @@ cleanup ()
 }
 trap cleanup EXIT
 
-skip () { echo "SKIP: $*"; exit "$skip_code"; }
+skip () { skip_test "$@"; }
 fail () { echo "FAIL: $*"; exit 1; }
 note () { echo "-- $*"; }
 
@@ -60,8 +60,8 @@ wav_stats ()
 is_silent () { awk -v p="$1" 'BEGIN { exit !(p < 0.0001) }'; }
 
 # Whether the plug-in makes any sound at all: our own headless host renders a
-# short chord. Silence there means the voices render nothing yet, and a silent
-# recording from another host is then no fault of that host's path.
+# short chord. Tells a failing test whether the fault is in another host's path
+# or in the instrument itself.
 plugin_sounds ()
 {
     [ -n "${headless_host:-}" ] && [ -x "$headless_host" ] && [ -d "${vst3_bundle:-}" ] || return 1
@@ -72,15 +72,19 @@ plugin_sounds ()
     ! is_silent "$(echo "$line" | cut -d' ' -f4)"
 }
 
-# expect_sound FILE WHAT: fails on a silent recording, unless the plug-in renders
-# silence everywhere (then it skips, saying so).
+# where_silence: says whether the plug-in sounds in the headless host.
+where_silence ()
+{
+    if plugin_sounds; then
+        echo "although the plug-in sounds in the headless host"
+    else
+        echo "and so is the plug-in in the headless host"
+    fi
+}
+
+# expect_sound FILE WHAT: fails on a silent recording.
 expect_sound ()
 {
     wav_stats "$1"
-    if is_silent "$wav_peak"; then
-        if plugin_sounds; then
-            fail "$2 is silent although the plug-in sounds in the headless host"
-        fi
-        skip "$2 is silent, and so is the plug-in in the headless host (voices render nothing yet)"
-    fi
+    is_silent "$wav_peak" && fail "$2 is silent, $(where_silence)"
 }

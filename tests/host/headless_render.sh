@@ -84,5 +84,5 @@ timeout 60 "$headless_host" --plugin "$vst3_bundle" --notes "200:0:1" >/dev/null
 timeout 60 "$headless_host" --plugin "$vst3_bundle" --set nosuch=1 >/dev/null 2>&1 && fail "an unknown parameter was accepted"
 
 note "sound"
-is_silent "$demo_peak" && skip "the demo render is silent (voices render nothing yet); every other check passed"
+is_silent "$demo_peak" && fail "the demo render is silent"
 echo "PASS"

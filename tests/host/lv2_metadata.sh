@@ -7,7 +7,7 @@
 lv2_bundle="$1"
 source "$(dirname "$0")/common.sh"
 
-need lv2info
+need lv2info lv2ls
 [ -d "$lv2_bundle" ] || fail "LV2 bundle not built: $lv2_bundle"
 [ -f "$lv2_bundle/manifest.ttl" ] && [ -f "$lv2_bundle/dsp.ttl" ] || fail "the bundle has no manifest.ttl or dsp.ttl"
 
@@ -23,10 +23,8 @@ done
 export LV2_PATH="$work/lv2"
 
 note "lv2ls"
-if command -v lv2ls >/dev/null; then
-    lv2ls >"$work/ls.txt" 2>&1
-    [ "$(cat "$work/ls.txt")" = "$uri" ] || fail "lv2ls lists: $(cat "$work/ls.txt")"
-fi
+lv2ls >"$work/ls.txt" 2>&1
+[ "$(cat "$work/ls.txt")" = "$uri" ] || fail "lv2ls lists: $(cat "$work/ls.txt")"
 
 note "lv2info $uri"
 timeout 30 lv2info "$uri" >"$work/info.txt" 2>&1 || fail "lv2info failed: $(cat "$work/info.txt")"

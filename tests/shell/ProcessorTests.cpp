@@ -1,8 +1,8 @@
 #include "engine/Processor.h"
 #include "support/AllocationCounter.h"
+#include "support/SeededVoices.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace
@@ -18,7 +18,8 @@ void setParameter (Processor& processor, const char* id, float value)
 }
 
 // Drives one processor block by block the way a host does. Every processBlock
-// is checked for heap allocations.
+// is checked for heap allocations. The voices are seeded alike, so that two rigs
+// with the same settings and notes render the same samples.
 struct Rig
 {
     explicit Rig (std::initializer_list<std::pair<const char*, float>> settings = {})
@@ -26,6 +27,7 @@ struct Rig
         for (const auto& [id, value] : settings)
             setParameter (processor, id, value);
         processor.prepareToPlay (sampleRate, blockSize);
+        testsupport::seedVoices (processor);
         midi.ensureSize (4096);
     }
 
@@ -58,12 +60,12 @@ struct Rig
     }
 
     Processor processor;
-    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::AudioBuffer<float> buffer{2, blockSize};
     juce::MidiBuffer midi;
 };
 
-const juce::MidiMessage chordOn[] = { juce::MidiMessage::noteOn (1, 48, 0.9f), juce::MidiMessage::noteOn (1, 55, 0.9f),
-                                      juce::MidiMessage::noteOn (1, 64, 0.9f) };
+const juce::MidiMessage chordOn[] = {juce::MidiMessage::noteOn (1, 48, 0.9f), juce::MidiMessage::noteOn (1, 55, 0.9f),
+                                     juce::MidiMessage::noteOn (1, 64, 0.9f)};
 
 bool isSilent (const juce::AudioBuffer<float>& buffer)
 {
@@ -128,9 +130,8 @@ TEST (Processor, AcceptsOnlyAStereoMainOutput)
         bool supported;
     };
 
-    for (const auto& c : { Case { juce::AudioChannelSet::stereo(), true }, Case { juce::AudioChannelSet::mono(), false },
-                           Case { juce::AudioChannelSet::disabled(), false },
-                           Case { juce::AudioChannelSet::create5point1(), false } })
+    for (const auto& c : {Case{juce::AudioChannelSet::stereo(), true}, Case{juce::AudioChannelSet::mono(), false},
+                          Case{juce::AudioChannelSet::disabled(), false}, Case{juce::AudioChannelSet::create5point1(), false}})
     {
         juce::AudioProcessor::BusesLayout layout;
         layout.outputBuses.add (c.output);
@@ -155,65 +156,59 @@ TEST (Processor, SilentWithoutNotes)
 TEST (Processor, MasterScalesTheOutput)
 {
     // Effects off and no drift: the output is the voices times "master". Three
-    // instances with the same settings and the same notes; two at full master
-    // show whether voices are deterministic across instances at all.
+    // instances with the same settings and the same notes; the two at full master
+    // must render alike, sample by sample.
     auto make = [] (float master)
     {
-        return std::make_unique<Rig> (std::initializer_list<std::pair<const char*, float>> {
-            { "chorusenabled", 0.0f }, { "delayenabled", 0.0f }, { "drift", 0.0f }, { "master", master } });
+        return std::make_unique<Rig> (std::initializer_list<std::pair<const char*, float>>{
+            {"chorusenabled", 0.0f}, {"delayenabled", 0.0f}, {"drift", 0.0f}, {"master", master}});
     };
 
     auto full = make (1.0f), again = make (1.0f), quarter = make (0.25f);
-    bool sounded = false, deterministic = true;
+    float fullPeak = 0.0f;
 
     for (int block = 0; block < 20; ++block)
     {
         const bool first = block == 0;
-        const float peak = first ? full->render ({ chordOn[0], chordOn[1], chordOn[2] }) : full->render();
-        first ? again->render ({ chordOn[0], chordOn[1], chordOn[2] }) : again->render();
-        first ? quarter->render ({ chordOn[0], chordOn[1], chordOn[2] }) : quarter->render();
-        sounded = sounded || peak > 0.0f;
+        fullPeak = juce::jmax (fullPeak, first ? full->render ({chordOn[0], chordOn[1], chordOn[2]}) : full->render());
+        first ? again->render ({chordOn[0], chordOn[1], chordOn[2]}) : again->render();
+        first ? quarter->render ({chordOn[0], chordOn[1], chordOn[2]}) : quarter->render();
 
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < blockSize; ++i)
             {
                 const float reference = full->buffer.getSample (channel, i);
-                if (again->buffer.getSample (channel, i) != reference)
-                    deterministic = false;
-                else
-                    ASSERT_NEAR (quarter->buffer.getSample (channel, i), 0.25f * reference, 1.0e-6f + 1.0e-6f * std::abs (reference))
-                        << "block " << block << " channel " << channel << " sample " << i;
+                ASSERT_EQ (again->buffer.getSample (channel, i), reference)
+                    << "two instances made alike differ at block " << block << " channel " << channel << " sample " << i;
+                ASSERT_NEAR (quarter->buffer.getSample (channel, i), 0.25f * reference, 1.0e-6f + 1.0e-6f * std::abs (reference))
+                    << "block " << block << " channel " << channel << " sample " << i;
             }
     }
 
-    if (! sounded)
-        GTEST_SKIP() << "voices render silence: nothing to scale yet";
-    if (! deterministic)
-        GTEST_SKIP() << "two identical instances render differently: scaling cannot be compared sample by sample";
+    EXPECT_GT (fullPeak, 0.01f) << "the chord must sound";
 }
 
 TEST (Processor, MasterAtZeroIsSilentWhateverTheVoicesPlay)
 {
     // Default sound, effects on, with chorus and echoes, and a chord held.
-    Rig loud ({ { "chorus", 1.0f }, { "delay", 0.6f } });
-    Rig muted ({ { "chorus", 1.0f }, { "delay", 0.6f }, { "master", 0.0f } });
+    Rig loud ({{"chorus", 1.0f}, {"delay", 0.6f}});
+    Rig muted ({{"chorus", 1.0f}, {"delay", 0.6f}, {"master", 0.0f}});
 
     float loudPeak = 0.0f;
     for (int block = 0; block < 40; ++block)
     {
         const bool first = block == 0;
-        loudPeak = juce::jmax (loudPeak, first ? loud.render ({ chordOn[0], chordOn[1], chordOn[2] }) : loud.render());
-        first ? muted.render ({ chordOn[0], chordOn[1], chordOn[2] }) : muted.render();
+        loudPeak = juce::jmax (loudPeak, first ? loud.render ({chordOn[0], chordOn[1], chordOn[2]}) : loud.render());
+        first ? muted.render ({chordOn[0], chordOn[1], chordOn[2]}) : muted.render();
         ASSERT_TRUE (isSilent (muted.buffer)) << "block " << block;
     }
 
-    if (loudPeak == 0.0f)
-        GTEST_SKIP() << "voices render silence: master 0 is trivially silent";
+    EXPECT_GT (loudPeak, 0.01f) << "the same chord at full master must sound";
 }
 
 TEST (Processor, ResetPendingClearsBothEffectLinesAndJumpsTheDelayTime)
 {
-    Rig rig ({ { "chorus", 1.0f }, { "delay", 0.6f }, { "time", 0.35f } });
+    Rig rig ({{"chorus", 1.0f}, {"delay", 0.6f}, {"time", 0.35f}});
     ASSERT_GT (rig.processor.pingPong.buffer.getNumSamples(), 0);
     ASSERT_GT (rig.processor.ensemble.buffer.getNumSamples(), 0);
 
@@ -233,7 +228,7 @@ TEST (Processor, ResetPendingClearsBothEffectLinesAndJumpsTheDelayTime)
     EXPECT_EQ (rig.render(), 0.0f);
     EXPECT_FALSE (rig.processor.resetPending.load());
 
-    for (auto* line : { &rig.processor.pingPong.buffer, &rig.processor.ensemble.buffer })
+    for (auto* line : {&rig.processor.pingPong.buffer, &rig.processor.ensemble.buffer})
         for (int channel = 0; channel < line->getNumChannels(); ++channel)
             EXPECT_EQ (line->getMagnitude (channel, 0, line->getNumSamples()), 0.0f) << "channel " << channel;
 
@@ -242,7 +237,7 @@ TEST (Processor, ResetPendingClearsBothEffectLinesAndJumpsTheDelayTime)
 
 TEST (Processor, WithoutResetPendingTheEffectLinesAreKept)
 {
-    Rig rig ({ { "delayenabled", 0.0f }, { "chorusenabled", 0.0f } });
+    Rig rig ({{"delayenabled", 0.0f}, {"chorusenabled", 0.0f}});
     auto& line = rig.processor.pingPong.buffer;
     ASSERT_GT (line.getNumSamples(), 0);
     juce::FloatVectorOperations::fill (line.getWritePointer (0), 0.5f, line.getNumSamples());
@@ -258,14 +253,14 @@ TEST (Processor, WithoutResetPendingTheEffectLinesAreKept)
 
 TEST (Processor, ResetPendingStopsSoundingVoicesWithoutRelease)
 {
-    Rig rig ({ { "release", 10.0f }, { "sustain", 1.0f }, { "delay", 0.6f }, { "chorus", 1.0f } });
+    Rig rig ({{"release", 10.0f}, {"sustain", 1.0f}, {"delay", 0.6f}, {"chorus", 1.0f}});
 
-    float before = rig.render ({ chordOn[0], chordOn[1], chordOn[2] });
+    float before = rig.render ({chordOn[0], chordOn[1], chordOn[2]});
     for (int block = 0; block < 10; ++block)
         before = juce::jmax (before, rig.render());
 
-    if (before == 0.0f || ! rig.anyVoiceActive())
-        GTEST_SKIP() << "voices render silence";
+    ASSERT_GT (before, 0.01f) << "the chord must sound";
+    ASSERT_TRUE (rig.anyVoiceActive());
 
     rig.processor.resetPending = true;
     EXPECT_EQ (rig.render(), 0.0f) << "no release tail, no echo and no chorus of the previous sound";
@@ -275,7 +270,7 @@ TEST (Processor, ResetPendingStopsSoundingVoicesWithoutRelease)
         ASSERT_EQ (rig.render(), 0.0f) << "block " << block << " after the reset";
 
     // The instrument still plays afterwards.
-    float peak = rig.render ({ chordOn[0] });
+    float peak = rig.render ({chordOn[0]});
     for (int block = 0; block < 10; ++block)
         peak = juce::jmax (peak, rig.render());
     EXPECT_GT (peak, 0.0f);
@@ -283,14 +278,13 @@ TEST (Processor, ResetPendingStopsSoundingVoicesWithoutRelease)
 
 TEST (Processor, NoteOffWithoutResetLeavesAReleaseTail)
 {
-    Rig rig ({ { "release", 2.0f }, { "sustain", 1.0f }, { "delayenabled", 0.0f }, { "chorusenabled", 0.0f } });
+    Rig rig ({{"release", 2.0f}, {"sustain", 1.0f}, {"delayenabled", 0.0f}, {"chorusenabled", 0.0f}});
 
-    float held = rig.render ({ chordOn[0] });
+    float held = rig.render ({chordOn[0]});
     for (int block = 0; block < 10; ++block)
         held = juce::jmax (held, rig.render());
-    if (held == 0.0f)
-        GTEST_SKIP() << "voices render silence";
+    ASSERT_GT (held, 0.01f) << "the note must sound";
 
-    rig.render ({ juce::MidiMessage::noteOff (1, 48) });
+    rig.render ({juce::MidiMessage::noteOff (1, 48)});
     EXPECT_GT (rig.render(), 0.0f) << "a note-off releases; only a reset cuts";
 }

@@ -1,27 +1,25 @@
 # shellcheck shell=bash
 # Sourced by the test scripts that open windows: a display of their own.
 #
-# need_display_tools [TOOL...] exits 77 (skipped) unless Xvfb, the window manager and
-# the named tools are installed.
+# need_display_tools [TOOL...] skips the test (skip.sh: a failure when CI is set) unless
+# Xvfb, the window manager and the named tools are installed.
 #
 # start_private_display starts an Xvfb server on a display number nobody else holds
 # and a window manager on it, points DISPLAY at it and records both processes in
-# started_pids. Exits 77 (skipped) when no server starts. Its logs go to $work (see
+# started_pids. Skips the test (a failure when CI is set) when no server starts. Its logs go to $work (see
 # private_folder.sh, which must have run first).
 #
 # The processes go into started_pids (started_processes.sh), with the programs the
 # script starts; stop_started_processes stops them again.
 
 source "$(dirname "${BASH_SOURCE[0]}")/started_processes.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/skip.sh"
 
 need_display_tools ()
 {
     local tool
     for tool in Xvfb matchbox-window-manager "$@"; do
-        if ! command -v "$tool" >/dev/null 2>&1; then
-            echo "SKIP: $tool is not installed"
-            exit 77
-        fi
+        command -v "$tool" >/dev/null 2>&1 || skip_test "$tool is not installed"
     done
 }
 
@@ -57,9 +55,8 @@ start_private_display ()
         wait "$xvfb" 2>/dev/null
     done
     if [[ -z "$display" ]]; then
-        echo "SKIP: Xvfb did not start"
         cat "$work/xvfb.log"
-        exit 77
+        skip_test "Xvfb did not start"
     fi
     export DISPLAY="$display"
     unset WAYLAND_DISPLAY KDE_FULL_SESSION
