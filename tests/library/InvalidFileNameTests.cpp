@@ -62,21 +62,7 @@ juce::MemoryBlock fileBytes (const juce::File& file)
     return bytes;
 }
 
-juce::StringArray itemNames (const Processor& processor)
-{
-    juce::StringArray names;
-    for (const auto& item : processor.browserItems)
-        names.add (item.file.getFileName());
-    return names;
-}
-
-juce::File writeProgram (const juce::File& file, const char* name)
-{
-    const auto bytes = PrologueFixtures::deflatedZip (PrologueFixtures::archiveEntries ({PrologueFixtures::initRecord (name)}));
-    file.getParentDirectory().createDirectory();
-    file.replaceWithData (bytes.getData(), bytes.getSize());
-    return file;
-}
+using PrologueFixtures::writeProgram;
 
 juce::ValueTree stateWithSource (const juce::String& kind, const juce::File& source)
 {

@@ -51,6 +51,15 @@ inline juce::ValueTree treeFromBytes (const juce::MemoryBlock& block)
     return {};
 }
 
+// The file names of the processor's browser list, in order.
+inline juce::StringArray itemNames (const Processor& processor)
+{
+    juce::StringArray names;
+    for (const auto& item : processor.browserItems)
+        names.add (item.file.getFileName());
+    return names;
+}
+
 inline juce::ValueTree savedState (Processor& processor)
 {
     juce::MemoryBlock block;

@@ -15,14 +15,6 @@ juce::ValueTree stateWithSource (const juce::String& kind, const juce::String& s
     tree.setProperty ("browserIndex", index, nullptr);
     return tree;
 }
-
-juce::StringArray itemNames (const Processor& processor)
-{
-    juce::StringArray names;
-    for (const auto& item : processor.browserItems)
-        names.add (item.file.getFileName());
-    return names;
-}
 } // namespace
 
 TEST (PatchBrowser, FreshProcessorHasNothingToBrowse)

@@ -5,13 +5,7 @@ using namespace libtest;
 
 namespace
 {
-juce::File writeProgram (const juce::File& file, const char* name)
-{
-    const auto bytes = PrologueFixtures::deflatedZip (PrologueFixtures::archiveEntries ({PrologueFixtures::initRecord (name)}));
-    file.getParentDirectory().createDirectory();
-    file.replaceWithData (bytes.getData(), bytes.getSize());
-    return file;
-}
+using PrologueFixtures::writeProgram;
 
 juce::File writeLibrary (const juce::File& file, const std::vector<const char*>& names)
 {

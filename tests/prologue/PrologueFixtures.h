@@ -247,4 +247,12 @@ struct TempFolder
 
     juce::File folder;
 };
+// A program file at file (its folder created) holding one Init record named name.
+inline juce::File writeProgram (const juce::File& file, const char* name)
+{
+    const auto bytes = deflatedZip (archiveEntries ({initRecord (name)}));
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file;
+}
 } // namespace PrologueFixtures

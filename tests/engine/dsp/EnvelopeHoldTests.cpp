@@ -5,7 +5,7 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double envelopeRate = 48000.0;
 
 struct Twin
 {
@@ -13,7 +13,7 @@ struct Twin
     {
         for (auto* envelope : {&chunked, &plain})
         {
-            envelope->setSampleRate (rate);
+            envelope->setSampleRate (envelopeRate);
             envelope->setParameters (parameters);
         }
         hold.set (chunked, parameters);
@@ -78,7 +78,7 @@ TEST (EnvelopeHold, ChunksAreTheEnvelopesSteps)
 TEST (EnvelopeHold, EndingStepIsTheLast)
 {
     juce::ADSR envelope;
-    envelope.setSampleRate (rate);
+    envelope.setSampleRate (envelopeRate);
     dsp::EnvelopeHold hold;
     hold.set (envelope, {0.001f, 0.001f, 1.0f, 0.001f});
     envelope.noteOn();
@@ -100,7 +100,7 @@ TEST (EnvelopeHold, EndingStepIsTheLast)
 TEST (EnvelopeHold, SettingsEndAHoldOnlyWhenTheyChange)
 {
     juce::ADSR envelope;
-    envelope.setSampleRate (rate);
+    envelope.setSampleRate (envelopeRate);
     dsp::EnvelopeHold hold;
     const juce::ADSR::Parameters first{0.001f, 0.001f, 0.5f, 0.1f};
     hold.set (envelope, first);

@@ -15,7 +15,7 @@ std::vector<float> play (int wave, float shape, double dt, int n, const float* w
     return mix;
 }
 
-double fraction (double x)
+double wrappedPhase (double x)
 {
     return x - std::floor (x);
 }
@@ -94,7 +94,7 @@ TEST (Oscillators, SilentVcoOnlyMovesItsPhase)
         dsp::addVco (wave, 0.0f, 0.5f, nullptr, silentPhase, steps.data(), silent.data(), (int) steps.size());
         dsp::addVco (wave, 1.0f, 0.5f, nullptr, soundingPhase, steps.data(), sounding.data(), (int) steps.size());
         EXPECT_EQ (silentPhase, soundingPhase) << wave;
-        EXPECT_NEAR (silentPhase, fraction (0.9 + 1.49), 1.0e-12);
+        EXPECT_NEAR (silentPhase, wrappedPhase (0.9 + 1.49), 1.0e-12);
         for (const float s : silent)
             EXPECT_EQ (s, 0.25f);
     }
