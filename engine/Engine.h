@@ -1,10 +1,9 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_audio_processors/juce_audio_processors.h>
-
 #include <array>
 #include <atomic>
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 class MidiCC;
 
@@ -39,7 +38,7 @@ private:
     juce::AudioProcessorValueTreeState& apvts;
 
 public:
-    std::array<std::atomic<float>, 16> modWheel {};
+    std::array<std::atomic<float>, 16> modWheel{};
 
 private:
     MidiCC& midiCC;

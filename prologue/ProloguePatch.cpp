@@ -1,12 +1,12 @@
 #include "prologue/ProloguePatch.h"
 
-const int vpmTypeMap[16] = { 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 4, 5 };
+const int vpmTypeMap[16] = {0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 4, 5};
 
 namespace
 {
 // Breakpoints of the prologue pitch curve: flat ends, a flat centre, steep outer segments.
-constexpr int pitchPositions[10] = { 0, 4, 356, 476, 492, 532, 548, 668, 1020, 1023 };
-constexpr float pitchCentsAt[10] = { -1200.0f, -1200.0f, -256.0f, -16.0f, 0.0f, 0.0f, 16.0f, 256.0f, 1200.0f, 1200.0f };
+constexpr int pitchPositions[10] = {0, 4, 356, 476, 492, 532, 548, 668, 1020, 1023};
+constexpr float pitchCentsAt[10] = {-1200.0f, -1200.0f, -256.0f, -16.0f, 0.0f, 0.0f, 16.0f, 256.0f, 1200.0f, 1200.0f};
 } // namespace
 
 float ProloguePatch::pitchCents (int value)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything the tests need and runs every test suite:
+#   0. Format: every C++ file the repository holds matches .clang-format
 #   1. Debug build, the whole CTest suite (unit tests and host tests)
 #   2. AddressSanitizer + UBSan build, the whole suite except the tests that load
 #      the plug-in into foreign hosts (Ardour, jalv: a sanitizer build cannot load there)
@@ -9,7 +10,7 @@
 # a skipped test fail instead). Ends with a summary of the steps.
 # Environment: TAVU_JOBS (default: all cores), TAVU_FUZZ_SECONDS (default 25) per
 # fuzzer (up to TAVU_JOBS fuzzers run at once), TAVU_TEST_STEPS (default
-# "debug asan tsan fuzz") to run only some steps.
+# "format debug asan tsan fuzz") to run only some steps.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -22,7 +23,7 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 jobs="${TAVU_JOBS:-$(nproc)}"
 fuzz_seconds="${TAVU_FUZZ_SECONDS:-25}"
-steps="${TAVU_TEST_STEPS:-debug asan tsan fuzz}"
+steps="${TAVU_TEST_STEPS:-format debug asan tsan fuzz}"
 
 summary=()
 passed=0
@@ -87,6 +88,16 @@ run_step ()
         record "$name" failed "$started" "${step_detail:-}" "$cpu_started"
     fi
     step_detail=""
+}
+
+format_step ()
+{
+    # The files git tracks, so that build folders and scratch files never count.
+    local files=()
+    mapfile -t files < <(git ls-files '*.cpp' '*.h')
+    [ "${#files[@]}" -gt 0 ] || return 1
+    step_detail="${#files[@]} files"
+    clang-format --dry-run --Werror "${files[@]}" || return 1
 }
 
 debug_step ()
@@ -208,6 +219,7 @@ run_fuzzer ()
     fi
 }
 
+wants format && run_step format format_step
 wants debug && run_step debug debug_step
 wants asan && run_step asan asan_step
 wants tsan && run_step tsan tsan_step

@@ -1,7 +1,6 @@
 #include "engine/Processor.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 namespace
@@ -32,7 +31,7 @@ struct Row
     std::vector<const char*> choices;
 };
 
-const std::vector<const char*> vcoWaves { "Saw", "Triangle", "Pulse" };
+const std::vector<const char*> vcoWaves{"Saw", "Triangle", "Pulse"};
 
 // clang-format off
 const std::vector<Row> expectedRows {
@@ -142,41 +141,41 @@ TEST_F (ParameterTable, HostSeesEveryRowInOrderWithItsAttributes)
 
         switch (row.kind)
         {
-            case Kind::floating:
-            {
-                auto* p = dynamic_cast<juce::AudioParameterFloat*> (withId);
-                ASSERT_NE (p, nullptr) << where << " is a float";
-                expectRange (p->range, row, where);
-                EXPECT_FLOAT_EQ (p->convertFrom0to1 (withId->getDefaultValue()), row.defaultValue) << where;
-                break;
-            }
-            case Kind::integer:
-            {
-                auto* p = dynamic_cast<juce::AudioParameterInt*> (withId);
-                ASSERT_NE (p, nullptr) << where << " is an integer";
-                EXPECT_EQ (p->getRange().getStart(), (int) row.minimum) << where;
-                EXPECT_EQ (p->getRange().getEnd(), (int) row.maximum) << where;
-                EXPECT_EQ (p->get(), (int) row.defaultValue) << where;
-                break;
-            }
-            case Kind::boolean:
-            {
-                auto* p = dynamic_cast<juce::AudioParameterBool*> (withId);
-                ASSERT_NE (p, nullptr) << where << " is a boolean";
-                EXPECT_EQ (p->get(), row.defaultValue > 0.5f) << where;
-                break;
-            }
-            case Kind::choice:
-            {
-                auto* p = dynamic_cast<juce::AudioParameterChoice*> (withId);
-                ASSERT_NE (p, nullptr) << where << " is a choice";
-                ASSERT_EQ (p->choices.size(), (int) row.choices.size()) << where;
-                for (int c = 0; c < p->choices.size(); ++c)
-                    EXPECT_EQ (p->choices[c], juce::String (row.choices[(size_t) c])) << where << " text " << c;
-                EXPECT_EQ (p->getIndex(), 0) << where;
-                EXPECT_FLOAT_EQ (p->getNormalisableRange().end, row.maximum) << where;
-                break;
-            }
+        case Kind::floating:
+        {
+            auto* p = dynamic_cast<juce::AudioParameterFloat*> (withId);
+            ASSERT_NE (p, nullptr) << where << " is a float";
+            expectRange (p->range, row, where);
+            EXPECT_FLOAT_EQ (p->convertFrom0to1 (withId->getDefaultValue()), row.defaultValue) << where;
+            break;
+        }
+        case Kind::integer:
+        {
+            auto* p = dynamic_cast<juce::AudioParameterInt*> (withId);
+            ASSERT_NE (p, nullptr) << where << " is an integer";
+            EXPECT_EQ (p->getRange().getStart(), (int) row.minimum) << where;
+            EXPECT_EQ (p->getRange().getEnd(), (int) row.maximum) << where;
+            EXPECT_EQ (p->get(), (int) row.defaultValue) << where;
+            break;
+        }
+        case Kind::boolean:
+        {
+            auto* p = dynamic_cast<juce::AudioParameterBool*> (withId);
+            ASSERT_NE (p, nullptr) << where << " is a boolean";
+            EXPECT_EQ (p->get(), row.defaultValue > 0.5f) << where;
+            break;
+        }
+        case Kind::choice:
+        {
+            auto* p = dynamic_cast<juce::AudioParameterChoice*> (withId);
+            ASSERT_NE (p, nullptr) << where << " is a choice";
+            ASSERT_EQ (p->choices.size(), (int) row.choices.size()) << where;
+            for (int c = 0; c < p->choices.size(); ++c)
+                EXPECT_EQ (p->choices[c], juce::String (row.choices[(size_t) c])) << where << " text " << c;
+            EXPECT_EQ (p->getIndex(), 0) << where;
+            EXPECT_FLOAT_EQ (p->getNormalisableRange().end, row.maximum) << where;
+            break;
+        }
         }
     }
 }
@@ -206,13 +205,13 @@ TEST_F (ParameterTable, SkewedRangesMapAsAMusicianExpects)
 
 TEST_F (ParameterTable, SteppedFloatsSnapToHundredthsOthersDoNot)
 {
-    for (auto id : { "tune1", "tune2", "shape1", "shape2" })
+    for (auto id : {"tune1", "tune2", "shape1", "shape2"})
     {
         auto* p = processor.apvts.getParameter (id);
         EXPECT_NEAR (p->convertFrom0to1 (p->convertTo0to1 (0.5f + 0.3333f)), 0.83f, 1.0e-5f) << id;
     }
 
-    for (auto id : { "detune", "usertune", "glide" })
+    for (auto id : {"detune", "usertune", "glide"})
     {
         auto* p = processor.apvts.getParameter (id);
         EXPECT_NEAR (p->convertFrom0to1 (p->convertTo0to1 (0.8333f)), 0.8333f, 1.0e-4f) << id;
@@ -229,8 +228,8 @@ TEST_F (ParameterTable, ChoiceRawValueIsItsIndex)
     };
 
     // VCO waves and the LFO waves order their common texts differently.
-    for (const auto& c : { Case { "cycle", 3, "1024" }, Case { "mode", 1, "Mono" }, Case { "wave1", 2, "Pulse" },
-                           Case { "lfowave", 2, "Saw" }, Case { "wave2", 1, "Triangle" }, Case { "lfowave", 1, "Triangle" } })
+    for (const auto& c : {Case{"cycle", 3, "1024"}, Case{"mode", 1, "Mono"}, Case{"wave1", 2, "Pulse"}, Case{"lfowave", 2, "Saw"},
+                          Case{"wave2", 1, "Triangle"}, Case{"lfowave", 1, "Triangle"}})
     {
         auto* p = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (c.id));
         ASSERT_NE (p, nullptr) << c.id;

@@ -21,10 +21,10 @@ private:
 };
 
 // Expects the statement to perform no heap allocation on this thread.
-#define EXPECT_NO_ALLOCATION(statement)                                   \
-    do                                                                    \
-    {                                                                     \
-        ScopedAllocationCount allocationCount_;                           \
-        statement;                                                        \
-        EXPECT_EQ (allocationCount_.count(), 0u) << "allocated in: " #statement; \
+#define EXPECT_NO_ALLOCATION(statement)                                                                                                    \
+    do                                                                                                                                     \
+    {                                                                                                                                      \
+        ScopedAllocationCount allocationCount_;                                                                                            \
+        statement;                                                                                                                         \
+        EXPECT_EQ (allocationCount_.count(), 0u) << "allocated in: " #statement;                                                           \
     } while (false)
