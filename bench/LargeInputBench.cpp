@@ -5,6 +5,7 @@
 //
 //   restore_*       setStateInformation of a state holding the input
 //   patch_*         the same bytes as an individual patch file, opened as the browser source
+//   bank_*          a bank file with hundreds of thousands of keys, opened as the browser source
 //   folder_scan     a folder of 500 patches and 500 files whose names are not UTF-8
 //   wav_12_bit      a 29-second 12-bit WAV, refused before any sample is read
 
@@ -33,12 +34,22 @@ std::string freshStateXml()
 }
 
 const std::function<std::string (const std::string&)> inputs[] = {
-    [] (const std::string& xml) { return reportState (xml, 15000); },          // a French report of 822 KB
-    [] (const std::string& xml) { return reportState (xml, 370000); },         // and of 20 MB
-    [] (const std::string& xml) { return entityState (xml, 2000000); },        // 2,000,000 "&amp;" in one attribute
-    [] (const std::string& xml) { return duplicateChildState (xml, 400000); }, // 400,000 duplicate "PARAM" children
-    [] (const std::string& xml) { return otherElementState (xml, 400000); },   // 400,000 other elements naming a parameter
-    [] (const std::string& xml) { return foreignChildState (xml, 400000); },   // 400,000 children naming no parameter
+    [] (const std::string& xml) { return reportState (xml, 15000); },             // a French report of 822 KB
+    [] (const std::string& xml) { return reportState (xml, 370000); },            // and of 20 MB
+    [] (const std::string& xml) { return entityState (xml, 2000000); },           // 2,000,000 "&amp;" in one attribute
+    [] (const std::string& xml) { return duplicateChildState (xml, 400000); },    // 400,000 duplicate "PARAM" children
+    [] (const std::string& xml) { return otherElementState (xml, 400000); },      // 400,000 other elements naming a parameter
+    [] (const std::string& xml) { return foreignChildState (xml, 400000); },      // 400,000 children naming no parameter
+    [] (const std::string& xml) { return distinctAttributeState (xml, 200000); }, // 200,000 distinct attribute names
+    [] (const std::string& xml) { return distinctElementState (xml, 200000); },   // 200,000 distinct element names
+    [] (const std::string& xml) { return wideRootState (xml, 200000); },          // 200,000 attributes on the root
+};
+
+const char* const bankProgram = "{ \"name\": \"A\", \"author\": \"Ann\", \"category\": \"Pad\", \"parameters\": { } }";
+
+const std::function<std::string()> banks[] = {
+    [] { return bankWithDistinctKeys (bankProgram, 200000); },           // 200,000 distinct keys
+    [] { return bankWithKeysInOneObject (bankProgram, 1000000, 4000); }, // 1,000,000 keys in one object
 };
 
 void reportBudget (benchmark::State& state)
@@ -84,6 +95,18 @@ void patch (benchmark::State& state)
     reportBudget (state);
 }
 
+void bank (benchmark::State& state)
+{
+    const auto text = banks[state.range (0)]();
+    ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("large.tavubank");
+    file.replaceWithData (text.data(), text.size());
+    Processor processor;
+    for (auto _ : state)
+        benchmark::DoNotOptimize (processor.openTavuSource (file));
+    reportBudget (state);
+}
+
 void folderScan (benchmark::State& state)
 {
     ScratchFolder scratch;
@@ -116,7 +139,8 @@ void wavTwelveBit (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (restore)->DenseRange (0, 5)->Unit (benchmark::kMillisecond)->Iterations (3);
-BENCHMARK (patch)->DenseRange (0, 5)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (restore)->DenseRange (0, 8)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (patch)->DenseRange (0, 8)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (bank)->DenseRange (0, 1)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (folderScan)->Name ("folder_scan")->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (wavTwelveBit)->Name ("wav_12_bit")->Unit (benchmark::kMillisecond);

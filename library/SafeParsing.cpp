@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -94,24 +97,51 @@ juce::var parseBankText (const juce::String& text)
 
     int depth = 0;
     char quote = 0;
+    const char* stringStart = nullptr;
+
+    // Object keys become juce::Identifiers and each object's keys are searched one by one
+    // as they are added: the keys of the open objects, by depth, and every key seen (as
+    // written: escapes that spell one key two ways count twice, which only refuses sooner).
+    std::vector<int> keysAtDepth ((size_t) maxNestingDepth + 1, 0);
+    std::unordered_set<std::string_view> keys;
 
     for (auto* c = text.toRawUTF8(); *c != 0; ++c)
     {
         if (quote != 0)
         {
             if (*c == '\\' && c[1] != 0)
+            {
                 ++c;
+            }
             else if (*c == quote)
+            {
                 quote = 0;
+
+                auto* next = c + 1;
+                while (*next == ' ' || (*next >= '\t' && *next <= '\r'))
+                    ++next;
+
+                if (*next == ':')
+                {
+                    if (++keysAtDepth[(size_t) depth] > maxKeysPerObject)
+                        return {};
+
+                    keys.insert (std::string_view (stringStart, (size_t) (c - stringStart)));
+                    if ((int) keys.size() > maxDistinctKeys)
+                        return {};
+                }
+            }
         }
         else if (*c == '"' || *c == '\'')
         {
             quote = *c;
+            stringStart = c + 1;
         }
         else if (*c == '[' || *c == '{')
         {
             if (++depth > maxNestingDepth)
                 return {};
+            keysAtDepth[(size_t) depth] = 0;
         }
         else if (*c == ']' || *c == '}')
         {

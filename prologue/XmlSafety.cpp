@@ -3,6 +3,10 @@
 #include "common/Utf8.h"
 
 #include <cstring>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 
 namespace
 {
@@ -241,9 +245,11 @@ private:
             if (endOfToken == input)
                 return false;
         }
+        if (!addName (input, endOfToken))
+            return false;
         input = endOfToken;
 
-        for (;;)
+        for (int attributes = 0;;)
         {
             skipNextWhiteSpace();
             if (!safe)
@@ -278,6 +284,11 @@ private:
                 const auto attributeNameEnd = findEndOfToken (input);
                 if (attributeNameEnd != input)
                 {
+                    if (++attributes > XmlSafety::maxAttributesPerElement || !addName (input, attributeNameEnd))
+                    {
+                        safe = false;
+                        return false;
+                    }
                     input = attributeNameEnd;
                     skipNextWhiteSpace();
 
@@ -441,8 +452,29 @@ private:
         }
     }
 
+    // Counts the distinct element and attribute names, which the parser makes into
+    // juce::Identifiers; false (and unsafe) once there are more than maxDistinctNames.
+    bool addName (Pointer start, Pointer end)
+    {
+        const std::string_view name (start.getAddress(), (size_t) (end.getAddress() - start.getAddress()));
+        if (names.count (name) != 0)
+            return true;
+
+        if ((int) names.size() >= XmlSafety::maxDistinctNames)
+        {
+            safe = false;
+            return false;
+        }
+
+        // A copy: a name read from an expanded entity lives no longer than that entity.
+        names.insert (std::string_view (nameStore.emplace_back (name)));
+        return true;
+    }
+
     Pointer input;
     const int maximumDepth;
+    std::deque<std::string> nameStore;
+    std::unordered_set<std::string_view> names;
     int depth = 0;
     bool outOfData = false;
     bool safe = true;

@@ -4,7 +4,9 @@
 // times in Release are printed by bench/LargeInputBench.cpp.
 
 #include "LibraryFixtures.h"
+#include "library/SafeParsing.h"
 #include "prologue/ProloguePatch.h"
+#include "prologue/XmlSafety.h"
 #include "support/LargeStates.h"
 
 #include <chrono>
@@ -58,6 +60,16 @@ struct LargeCase
     bool patchIsValid = true;
 };
 
+void refused (Processor& p)
+{
+    EXPECT_EQ (property (p, "patchAuthor"), "");
+}
+
+void taken (Processor& p)
+{
+    EXPECT_EQ (property (p, "patchAuthor"), "Big");
+}
+
 const std::vector<LargeCase>& largeCases()
 {
     static const std::vector<LargeCase> cases{
@@ -92,6 +104,14 @@ const std::vector<LargeCase>& largeCases()
          false},
         {"800,000 children naming no parameter", [] { return foreignChildState (freshStateXml(), 800000 / scale); },
          [] (Processor& p) { EXPECT_EQ (p.apvts.state.getNumChildren(), 53 + 800000 / (int) scale); }},
+        // Each new name moves every name in JUCE's pool of Identifiers: such states are
+        // refused (the previous state stays), states within the limits still load.
+        {"200,000 distinct attribute names", [] { return distinctAttributeState (freshStateXml(), 200000); }, refused, false},
+        {"200,000 distinct element names", [] { return distinctElementState (freshStateXml(), 200000); }, refused, false},
+        {"200,000 attributes on the root", [] { return wideRootState (freshStateXml(), 200000); }, refused, false},
+        {"3,000 distinct attribute names", [] { return distinctAttributeState (freshStateXml(), 3000); }, taken},
+        {"3,000 distinct element names", [] { return distinctElementState (freshStateXml(), 3000); }, taken},
+        {"900 attributes on the root", [] { return wideRootState (freshStateXml(), 900); }, taken},
     };
     return cases;
 }
@@ -126,5 +146,64 @@ TEST (LargeState, PatchFilesLoadWithinTheBound)
         EXPECT_LT (seconds, boundSeconds);
         EXPECT_EQ (applied, c.patchIsValid) << status (processor);
         EXPECT_EQ (status (processor), c.patchIsValid ? "TAVU patch: large" : "No individual TAVU DUVE patches found in this folder");
+    }
+}
+
+// The limits themselves, on the guards alone: one past each is refused, each is taken.
+TEST (LargeState, NameLimitsAreExact)
+{
+    const auto root = [] (size_t attributes) { return "<R" + numbered (" a", attributes, "=\"1\"") + "/>"; };
+    const auto tags = [] (size_t count) { return "<R>" + numbered ("<t", count - 1, "/>") + "</R>"; };
+    const size_t perElement = XmlSafety::maxAttributesPerElement, names = XmlSafety::maxDistinctNames;
+    EXPECT_TRUE (XmlSafety::canParse (root (perElement)));
+    EXPECT_FALSE (XmlSafety::canParse (root (perElement + 1)));
+    EXPECT_TRUE (XmlSafety::canParse (tags (names)));
+    EXPECT_FALSE (XmlSafety::canParse (tags (names + 1)));
+    // Repeated names are counted once.
+    EXPECT_TRUE (XmlSafety::canParse ("<R>" + repeated ("<A b=\"1\" c=\"2\"/>", 100000) + "</R>"));
+
+    const auto program = programJson ("A", "").toStdString();
+    const size_t perObject = library::maxKeysPerObject, keys = library::maxDistinctKeys;
+    const auto parses = [] (const std::string& text) { return library::parseBankText (text).isObject(); };
+    EXPECT_TRUE (parses (bankWithKeysInOneObject (program, perObject, perObject)));
+    EXPECT_FALSE (parses (bankWithKeysInOneObject (program, perObject + 1, 10)));
+    // Beside the numbered keys the bank has seven: format, extra, programs, and the program's four.
+    EXPECT_TRUE (parses (bankWithDistinctKeys (program, keys - 7)));
+    EXPECT_FALSE (parses (bankWithDistinctKeys (program, keys - 6)));
+}
+
+TEST (LargeState, BanksWithManyKeysOpenOrAreRefusedWithinTheBound)
+{
+    struct BankCase
+    {
+        const char* what;
+        std::string text;
+        bool opens;
+    };
+    const auto program = programJson ("A", "").toStdString();
+    const BankCase cases[] = {
+        {"200,000 distinct keys", bankWithDistinctKeys (program, 200000), false},
+        {"200,000 distinct keys in one object", bankWithKeysInOneObject (program, 200000, 200000), false},
+        {"1,000,000 keys in one object, 4,000 distinct", bankWithKeysInOneObject (program, 1000000, 4000), false},
+        {"3,000 distinct keys", bankWithDistinctKeys (program, 3000), true},
+        {"900 distinct keys in one object", bankWithKeysInOneObject (program, 900, 900), true},
+    };
+
+    TempFolder temp;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = temp.file ("keys.tavubank");
+        ASSERT_TRUE (file.replaceWithData (c.text.data(), c.text.size()));
+
+        Processor processor;
+        bool opened = false;
+        const auto seconds = secondsFor ([&] { opened = processor.openTavuSource (file); });
+        EXPECT_LT (seconds, boundSeconds);
+        EXPECT_EQ (opened, c.opens) << status (processor);
+        if (!c.opens)
+        {
+            EXPECT_EQ (status (processor), "Invalid TAVU bank");
+        }
     }
 }

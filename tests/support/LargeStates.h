@@ -1,7 +1,7 @@
 #pragma once
 
-// Plug-in state bytes built to be slow to restore: a huge stored report, millions of
-// entities in one attribute, hundreds of thousands of children. Shared by the tests
+// Plug-in state bytes and bank texts built to be slow to read: a huge stored report,
+// millions of entities in one attribute, hundreds of thousands of children or of names. Shared by the tests
 // (tests/library/LargeStateTests.cpp) and the benchmark (bench/LargeInputBench.cpp).
 // Header-only, on JUCE and the standard library alone.
 
@@ -60,6 +60,50 @@ inline std::string otherElementState (const std::string& stateXml, size_t childr
 inline std::string foreignChildState (const std::string& stateXml, size_t children)
 {
     return editedXml (stateXml, {}, repeated ("<A id=\"x\"/>", children));
+}
+
+// Names made to fill JUCE's pool of Identifiers: count distinct attribute names, one on
+// each of count children; count distinct element names; count distinct attributes on the
+// root. Each also sets "patchAuthor" to "Big", which shows whether the state was taken.
+inline std::string numbered (const std::string& before, size_t count, const std::string& after)
+{
+    std::string result;
+    for (size_t i = 0; i < count; ++i)
+        result += before + std::to_string (i) + after;
+    return result;
+}
+
+inline std::string distinctAttributeState (const std::string& stateXml, size_t count)
+{
+    return editedXml (stateXml, "patchAuthor=\"Big\"", numbered ("<A a", count, "=\"1\"/>"));
+}
+
+inline std::string distinctElementState (const std::string& stateXml, size_t count)
+{
+    return editedXml (stateXml, "patchAuthor=\"Big\"", numbered ("<t", count, "/>"));
+}
+
+inline std::string wideRootState (const std::string& stateXml, size_t count)
+{
+    return editedXml (stateXml, "patchAuthor=\"Big\"" + numbered (" x", count, "=\"1\""), {});
+}
+
+// A bank whose ignored "extra" holds count keys: in one object, the distinct keys cycling
+// through k0 ... k(distinct - 1); or spread over count objects of one key each, all distinct.
+inline std::string bankWithKeysInOneObject (const std::string& program, size_t count, size_t distinct)
+{
+    std::string keys;
+    for (size_t i = 0; i < count; ++i)
+        keys += (i == 0 ? "\"k" : ", \"k") + std::to_string (i % distinct) + "\": 1";
+    return "{ \"format\": \"TAVU DUVE Bank\", \"extra\": { " + keys + " }, \"programs\": [ " + program + " ] }";
+}
+
+inline std::string bankWithDistinctKeys (const std::string& program, size_t count)
+{
+    std::string objects;
+    for (size_t i = 0; i < count; ++i)
+        objects += (i == 0 ? "{ \"k" : ", { \"k") + std::to_string (i) + "\": 1 }";
+    return "{ \"format\": \"TAVU DUVE Bank\", \"extra\": [ " + objects + " ], \"programs\": [ " + program + " ] }";
 }
 
 // The state bytes ("VC2!", the text's length, the text, a zero byte) of an XML text.
