@@ -25,6 +25,31 @@ need_display_tools ()
 
 start_private_display ()
 {
+    # A window manager that cannot open a display its server has just said it holds
+    # (seen once under heavy load) gets a new server on another number, twice at most.
+    local attempt
+    for attempt in 1 2 3; do
+        start_private_xvfb
+        start_window_manager && return 0
+        echo "the window manager could not open $DISPLAY (attempt $attempt); server log:"
+        cat "$work/xvfb.log" "$work/wm.log"
+        kill -0 "$private_xvfb" 2>/dev/null || echo "(the server is no longer running)"
+        # Only these two: the caller may have started processes of its own.
+        kill -KILL "$private_wm" "$private_xvfb" 2>/dev/null
+        wait "$private_wm" "$private_xvfb" 2>/dev/null
+        local kept=() pid
+        for pid in "${started_pids[@]}"; do
+            [[ "$pid" == "$private_wm" || "$pid" == "$private_xvfb" ]] || kept+=("$pid")
+        done
+        started_pids=("${kept[@]}")
+    done
+    echo "FAIL: no window manager could open a private display"
+    exit 1
+}
+
+# start_private_xvfb: a server on a free number; sets DISPLAY and private_xvfb.
+start_private_xvfb ()
+{
     # The server itself says when it holds the number and is ready (-displayfd writes
     # the number once it accepts connections); a number that another server holds
     # makes it exit instead, and another one is tried. The numbers are random, far
@@ -49,6 +74,7 @@ start_private_display ()
         done
         if [[ -n "$display" ]]; then
             started_pids+=("$xvfb")
+            private_xvfb="$xvfb"
             break
         fi
         kill -KILL "$xvfb" 2>/dev/null
@@ -61,9 +87,15 @@ start_private_display ()
     export DISPLAY="$display"
     unset WAYLAND_DISPLAY KDE_FULL_SESSION
     echo "display $DISPLAY"
+}
 
+# start_window_manager: the window manager on DISPLAY, ready; fails when it exits first.
+start_window_manager ()
+{
     matchbox-window-manager -use_titlebar no >"$work/wm.log" 2>&1 &
-    started_pids+=($!)
+    local wm=$!
+    started_pids+=("$wm")
+    private_wm="$wm"
     # The window manager is ready once it has announced itself and the hints it supports
     # on the root window (without xprop, a second's grace instead). A program that starts
     # earlier finds the hints' atoms missing, and JUCE then sets a property on atom 0,
@@ -75,6 +107,7 @@ start_private_display ()
                 && xprop -root _NET_SUPPORTED 2>/dev/null | grep -q '_NET_WM_STATE'; then
                 return 0
             fi
+            kill -0 "$wm" 2>/dev/null || return 1
             sleep 0.05
         done
         echo "FAIL: the window manager did not announce itself within a minute"
@@ -82,5 +115,6 @@ start_private_display ()
         exit 1
     else
         sleep 1
+        kill -0 "$wm" 2>/dev/null
     fi
 }
