@@ -83,28 +83,28 @@ void restore (benchmark::State& state)
     reportBudget (state);
 }
 
-void patch (benchmark::State& state)
+// Opens a file holding size bytes of data, as a patch or a bank by its name, once an iteration.
+void openFile (benchmark::State& state, const char* fileName, const void* data, size_t size)
 {
-    const auto bytes = bytesOfXml (inputs[state.range (0)](freshStateXml()));
     ScratchFolder scratch;
-    const auto file = scratch.folder.getChildFile ("large.tavupatch");
-    file.replaceWithData (bytes.getData(), bytes.getSize());
+    const auto file = scratch.folder.getChildFile (fileName);
+    file.replaceWithData (data, size);
     Processor processor;
     for (auto _ : state)
         benchmark::DoNotOptimize (processor.openTavuSource (file));
     reportBudget (state);
 }
 
+void patch (benchmark::State& state)
+{
+    const auto bytes = bytesOfXml (inputs[state.range (0)](freshStateXml()));
+    openFile (state, "large.tavupatch", bytes.getData(), bytes.getSize());
+}
+
 void bank (benchmark::State& state)
 {
     const auto text = banks[state.range (0)]();
-    ScratchFolder scratch;
-    const auto file = scratch.folder.getChildFile ("large.tavubank");
-    file.replaceWithData (text.data(), text.size());
-    Processor processor;
-    for (auto _ : state)
-        benchmark::DoNotOptimize (processor.openTavuSource (file));
-    reportBudget (state);
+    openFile (state, "large.tavubank", text.data(), text.size());
 }
 
 void folderScan (benchmark::State& state)
