@@ -65,6 +65,16 @@
 #                                 include path, where the installed module comes
 #                                 first; it now includes it by relative path, as the
 #                                 VST3 wrapper does, so the patched copy is compiled.
+#   linux-run-loop-queued-events.patch (juce_events)
+#   linux-x11-queued-events.patch (juce_gui_basics)
+#                                 Xlib reads the display connection's events into its
+#                                 own queue whenever it reads from the connection (while
+#                                 it waits for a reply, say), and poll on the connection
+#                                 then has nothing to report: such events waited for the
+#                                 next traffic on the connection (an idle window could
+#                                 miss its focus for good). The window system now gives
+#                                 the event loop a function that dispatches them, which
+#                                 the loop calls before it sleeps; the two go together.
 
 find_program(TAVU_PATCH_PROGRAM patch)
 if(NOT TAVU_PATCH_PROGRAM)
@@ -221,3 +231,5 @@ tavu_patch_juce_plugin_client(LV2 "${TAVU_JUCE_PATCHES_DIR}/lv2-scale-point-valu
                               "${TAVU_JUCE_PATCHES_DIR}/lv2-message-thread-include.patch")
 tavu_patch_juce_module(juce_core "${TAVU_JUCE_PATCHES_DIR}/core-file-name-utf8.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-xml-attribute-speed.patch")
+tavu_patch_juce_module(juce_events "${TAVU_JUCE_PATCHES_DIR}/linux-run-loop-queued-events.patch")
+tavu_patch_juce_module(juce_gui_basics "${TAVU_JUCE_PATCHES_DIR}/linux-x11-queued-events.patch")

@@ -77,7 +77,7 @@ void Editor::timerCallback()
     symphonicToggle.setTooltip (midiCC.description ("chorusenabled"));
     delayToggle.setTooltip (midiCC.description ("delayenabled"));
 
-    waveDisplay.repaint();
+    waveDisplay.refresh();
     processorRef.mediaStore.collect();
 }
 
