@@ -5,6 +5,7 @@
 // window otherwise misses its focus). Needs an X server; CTest runs this program
 // through with_private_display.sh.
 #include <atomic>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <thread>
@@ -22,6 +23,11 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
+// JUCE loads Xlib at run time and unloads it at shutdown, after which the memory that
+// only Xlib's own globals still point to looks leaked to LeakSanitizer (it reported
+// some 27 kB here, none with Xlib kept loaded). Kept loaded.
+[[maybe_unused]] void* const xlibKeptLoaded = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_NODELETE);
+
 class CloseRecorder : public juce::Component
 {
 public:
