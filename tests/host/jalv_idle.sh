@@ -12,7 +12,7 @@
 # any JUCE editor embedded (30 with the generic controls) and costs about 0.009 more
 # on its own thread even when the editor is an empty one, and JUCE's timers (the
 # tooltips' pointer queries, the window's repaint timer) add a few thousandths; ours
-# measured 0.012-0.017 above the control in a Release build and 0.018-0.021 in Debug
+# measured 0.012-0.017 above the control in a Release build and 0.012-0.021 in Debug
 # on a loaded machine. The control
 # makes the figure hold on a busy machine, where every process costs more; without
 # mda-lv2 the bounds apply to our cost alone, 0.04 for the window (the host's generic
