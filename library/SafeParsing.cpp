@@ -1,7 +1,7 @@
 #include "library/SafeParsing.h"
 
 #include "common/Utf8.h"
-#include "prologue/XmlSafety.h"
+#include "common/XmlLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,13 +81,7 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBytes (const void* data, size_t si
     juce::MemoryBlock text (length + 1, true);
     text.copyFrom (bytes + 8, 0, length);
 
-    const auto xmlText = juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) length);
-
-    // Text that would make JUCE's parser recurse too deep, read past its end or loop.
-    if (!XmlSafety::canParse (xmlText, maxNestingDepth))
-        return {};
-
-    return juce::parseXML (xmlText);
+    return XmlLimits::parse (juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) length), maxNestingDepth);
 }
 
 juce::var parseBankText (const juce::String& text)

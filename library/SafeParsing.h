@@ -21,8 +21,8 @@ constexpr int maxNestingDepth = 256;
 // a bank may use (the factory bank uses 61): JUCE's reader searches an object's keys one
 // by one for each key it adds, and makes every key a juce::Identifier, whose pool moves all
 // its names for each new one (at 20,000 keys a bank takes seconds to read, 200,000 minutes).
-// States and patch files are bounded likewise by XmlSafety::maxAttributesPerElement and
-// XmlSafety::maxDistinctNames.
+// The elements of states and patch files are bounded likewise by
+// XmlLimits::maxAttributesPerElement.
 constexpr int maxKeysPerObject = 1024;
 constexpr int maxDistinctKeys = 4096;
 
