@@ -71,6 +71,13 @@
 #   core-string-pool-hash.patch   StringPool (every Identifier's name) kept a sorted
 #                                 array and moved all its strings for each new one
 #                                 (quadratic); it is now a hash table in the same member.
+#   core-json-number-digits.patch JSON numbers of more than 18 significant integer
+#                                 digits or 9 exponent digits overflowed the reader's
+#                                 integers; they are now a syntax error.
+#   core-json-minus-sign.patch    the JSON reader took whatever follows a minus as a
+#                                 digit ("-z" was 74 below zero); now a syntax error.
+#   core-json-nesting-depth.patch the JSON reader recursed once per level of nesting;
+#                                 text nested more than 512 levels is now an error.
 #   audio-formats-wav-channel-mask.patch
 #                                 the WAV reader's channel layout for an extensible file
 #                                 of hundreds of channels ran past the values of
@@ -253,7 +260,10 @@ tavu_patch_juce_module(juce_core "${TAVU_JUCE_PATCHES_DIR}/core-file-name-utf8.p
     "${TAVU_JUCE_PATCHES_DIR}/core-xml-instruction-before-text.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-xml-nesting-depth.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-xml-doctype.patch"
-    "${TAVU_JUCE_PATCHES_DIR}/core-string-pool-hash.patch")
+    "${TAVU_JUCE_PATCHES_DIR}/core-string-pool-hash.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-json-number-digits.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-json-minus-sign.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-json-nesting-depth.patch")
 tavu_patch_juce_module(juce_audio_formats "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-channel-mask.patch"
     "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-chunk-lengths.patch"
     "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-rf64-length.patch")

@@ -4,6 +4,7 @@
 // times in Release are printed by bench/LargeInputBench.cpp.
 
 #include "LibraryFixtures.h"
+#include "common/JsonLimits.h"
 #include "common/XmlLimits.h"
 #include "library/SafeParsing.h"
 #include "prologue/ProloguePatch.h"
@@ -162,13 +163,10 @@ TEST (LargeState, NameLimitsAreExact)
     EXPECT_EQ (XmlLimits::parse ("<R><S/><S>" + root (perElement + 1) + "</S></R>"), nullptr);
 
     const auto program = programJson ("A", "").toStdString();
-    const size_t perObject = library::maxKeysPerObject, keys = library::maxDistinctKeys;
+    const size_t perObject = JsonLimits::maxKeysPerObject;
     const auto parses = [] (const std::string& text) { return library::parseBankText (text).isObject(); };
     EXPECT_TRUE (parses (bankWithKeysInOneObject (program, perObject, perObject)));
     EXPECT_FALSE (parses (bankWithKeysInOneObject (program, perObject + 1, 10)));
-    // Beside the numbered keys the bank has seven: format, extra, programs, and the program's four.
-    EXPECT_TRUE (parses (bankWithDistinctKeys (program, keys - 7)));
-    EXPECT_FALSE (parses (bankWithDistinctKeys (program, keys - 6)));
 }
 
 TEST (LargeState, BanksWithManyKeysOpenOrAreRefusedWithinTheBound)
@@ -181,7 +179,7 @@ TEST (LargeState, BanksWithManyKeysOpenOrAreRefusedWithinTheBound)
     };
     const auto program = programJson ("A", "").toStdString();
     const BankCase cases[] = {
-        {"200,000 distinct keys", bankWithDistinctKeys (program, 200000), false},
+        {"200,000 distinct keys", bankWithDistinctKeys (program, 200000), true},
         {"200,000 distinct keys in one object", bankWithKeysInOneObject (program, 200000, 200000), false},
         {"1,000,000 keys in one object, 4,000 distinct", bankWithKeysInOneObject (program, 1000000, 4000), false},
         {"3,000 distinct keys", bankWithDistinctKeys (program, 3000), true},
