@@ -62,7 +62,7 @@
 #                                 element made readChildElements loop for ever; it now
 #                                 ends the parse with an error.
 #   core-xml-nesting-depth.patch  XmlDocument recursed once per level of nesting; a
-#                                 document nested more than 512 levels fails to parse
+#                                 document nested more than 256 levels fails to parse
 #                                 instead of exhausting the stack (the depth is counted
 #                                 per thread in the .cpp: the class layout stays).
 #   core-xml-doctype.patch        a DOCTYPE's entities expanded themselves without bound
@@ -77,7 +77,7 @@
 #   core-json-minus-sign.patch    the JSON reader took whatever follows a minus as a
 #                                 digit ("-z" was 74 below zero); now a syntax error.
 #   core-json-nesting-depth.patch the JSON reader recursed once per level of nesting;
-#                                 text nested more than 512 levels is now an error.
+#                                 text nested more than 256 levels is now an error.
 #   audio-formats-wav-channel-mask.patch
 #                                 the WAV reader's channel layout for an extensible file
 #                                 of hundreds of channels ran past the values of

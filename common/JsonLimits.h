@@ -1,7 +1,7 @@
 #pragma once
 
 // Our limits on JSON text (a bank), checked before juce::JSON::parse reads it. JUCE's reader
-// itself is safe on any text (cmake/juce-patches: it stops at 512 levels, at numbers its
+// itself is safe on any text (cmake/juce-patches: it stops at 256 levels, at numbers its
 // integers cannot hold and at a minus without digits); what stays is ours:
 // - nesting: a bank is a few levels deep; the caller gives its limit;
 // - keys in one object: JUCE's reader adds each key to the object's juce::NamedValueSet,

@@ -5,10 +5,10 @@
 
 // Our limits on an XML document from a file or a state, checked on the tree that JUCE's
 // parser builds. The parser itself is safe on any text (cmake/juce-patches: it stops at
-// 512 levels of nesting, at the end of the text and at an instruction before text, does
+// 256 levels of nesting, at the end of the text and at an instruction before text, does
 // not expand a DOCTYPE's entities, and makes names in linear time); what stays is ours:
 // - nesting: our documents are a few levels deep; callers take 64 levels or their own
-//   limit (a state 256), which also bounds the recursion of whatever walks the tree;
+//   limit up to JUCE's 256 (a state's), which also bounds whatever walks the tree;
 // - attributes on one element: a state becomes a juce::ValueTree, whose properties are
 //   searched one by one as each is added, so 200,000 attributes on one element would
 //   take tens of seconds (a state's root carries about 70);

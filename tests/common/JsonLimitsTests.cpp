@@ -58,7 +58,7 @@ TEST (JsonLimits, JuceReaderRefusesWhatItCannotRead)
 {
     const std::string refused[] = {
         repeatedText ("[", 1000000),
-        repeatedText ("[", 513) + repeatedText ("]", 513),
+        repeatedText ("[", 257) + repeatedText ("]", 257),
         "[ 12345678901234567890123 ]",
         "[ 1e99999999999 ]",
         "[ -z ]",
@@ -71,7 +71,7 @@ TEST (JsonLimits, JuceReaderRefusesWhatItCannotRead)
         EXPECT_TRUE (juce::JSON::parse (juce::String (text)).isVoid());
     }
 
-    EXPECT_TRUE (juce::JSON::parse (juce::String (repeatedText ("[", 512) + repeatedText ("]", 512))).isArray());
+    EXPECT_TRUE (juce::JSON::parse (juce::String (repeatedText ("[", 256) + repeatedText ("]", 256))).isArray());
     EXPECT_EQ ((double) juce::JSON::parse ("[ - 5 ]")[0], -5.0);
     EXPECT_EQ ((juce::int64) juce::JSON::parse ("[ 000000000000000000000123456789012345678 ]")[0], (juce::int64) 123456789012345678);
 }

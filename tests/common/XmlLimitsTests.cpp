@@ -76,7 +76,9 @@ TEST (XmlLimits, DepthIsTheCallersChoice)
 {
     EXPECT_NE (XmlLimits::parse (closed (256, "x"), 256), nullptr);
     EXPECT_EQ (XmlLimits::parse (closed (257, "x"), 256), nullptr);
-    // JUCE's own bound, far above ours, still lets a caller's deeper limit through.
-    EXPECT_NE (XmlLimits::parse (closed (500, "x"), 1000), nullptr);
+    // Past 256 levels JUCE's own bound refuses an element opened for children, empty or not.
+    EXPECT_NE (XmlLimits::parse (closed (256, "<b/>"), 256), nullptr);
+    EXPECT_EQ (XmlLimits::parse (closed (256, "<b></b>"), 256), nullptr);
+    EXPECT_EQ (XmlLimits::parse (closed (300, "x"), 1000), nullptr);
 }
 } // namespace
