@@ -54,6 +54,41 @@
 #                                 of an attribute value to its String, copying the whole
 #                                 value each time (quadratic); the value is now gathered
 #                                 in a stream and made into a String once.
+#   core-xml-hex-reference-end.patch
+#                                 "&#x" at the end of the text made XmlDocument step
+#                                 over the terminating zero and read past the text.
+#   core-xml-instruction-before-text.patch
+#                                 a processing instruction followed by text inside an
+#                                 element made readChildElements loop for ever; it now
+#                                 ends the parse with an error.
+#   core-xml-nesting-depth.patch  XmlDocument recursed once per level of nesting; a
+#                                 document nested more than 256 levels fails to parse
+#                                 instead of exhausting the stack (the depth is counted
+#                                 per thread in the .cpp: the class layout stays).
+#   core-xml-doctype.patch        a DOCTYPE's entities expanded themselves without bound
+#                                 and a SYSTEM identifier made the parser read any file;
+#                                 the declaration is now read past and not expanded.
+#   core-string-pool-hash.patch   StringPool (every Identifier's name) kept a sorted
+#                                 array and moved all its strings for each new one
+#                                 (quadratic); it is now a hash table in the same member.
+#   core-json-number-digits.patch JSON numbers of more than 18 significant integer
+#                                 digits or 9 exponent digits overflowed the reader's
+#                                 integers; they are now a syntax error.
+#   core-json-minus-sign.patch    the JSON reader took whatever follows a minus as a
+#                                 digit ("-z" was 74 below zero); now a syntax error.
+#   core-json-nesting-depth.patch the JSON reader recursed once per level of nesting;
+#                                 text nested more than 256 levels is now an error.
+#   audio-formats-wav-channel-mask.patch
+#                                 the WAV reader's channel layout for an extensible file
+#                                 of hundreds of channels ran past the values of
+#                                 AudioChannelSet::ChannelType; it is now discrete.
+#   audio-formats-wav-chunk-lengths.patch
+#                                 a bext, smpl, inst or cue chunk longer than the stream
+#                                 was allocated (up to 4 GB) and walked; such a file now
+#                                 gets no reader.
+#   audio-formats-wav-rf64-length.patch
+#                                 an RF64 data length near the largest int64 overflowed
+#                                 the reader's sum; such a file now gets no reader.
 #   linux-message-thread-sleeps.patch
 #                                 the Linux plug-in message thread polled its queue
 #                                 and slept a millisecond, about 500 wake-ups a second
@@ -230,6 +265,17 @@ tavu_patch_juce_plugin_client(LV2 "${TAVU_JUCE_PATCHES_DIR}/lv2-scale-point-valu
                               "${TAVU_JUCE_PATCHES_DIR}/linux-message-thread-sleeps.patch"
                               "${TAVU_JUCE_PATCHES_DIR}/lv2-message-thread-include.patch")
 tavu_patch_juce_module(juce_core "${TAVU_JUCE_PATCHES_DIR}/core-file-name-utf8.patch"
-    "${TAVU_JUCE_PATCHES_DIR}/core-xml-attribute-speed.patch")
+    "${TAVU_JUCE_PATCHES_DIR}/core-xml-attribute-speed.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-xml-hex-reference-end.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-xml-instruction-before-text.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-xml-nesting-depth.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-xml-doctype.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-string-pool-hash.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-json-number-digits.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-json-minus-sign.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-json-nesting-depth.patch")
+tavu_patch_juce_module(juce_audio_formats "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-channel-mask.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-chunk-lengths.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-rf64-length.patch")
 tavu_patch_juce_module(juce_events "${TAVU_JUCE_PATCHES_DIR}/linux-run-loop-queued-events.patch")
 tavu_patch_juce_module(juce_gui_basics "${TAVU_JUCE_PATCHES_DIR}/linux-x11-queued-events.patch")

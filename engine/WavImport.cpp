@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <juce_audio_formats/juce_audio_formats.h>
-#include <limits>
 #include <memory>
 
 namespace
@@ -33,87 +32,6 @@ public:
     bool shortRead = false;
 };
 
-constexpr int chunkName (const char (&name)[5])
-{
-    return (int) ((juce::uint32) (unsigned char) name[0] | (juce::uint32) (unsigned char) name[1] << 8 |
-                  (juce::uint32) (unsigned char) name[2] << 16 | (juce::uint32) (unsigned char) name[3] << 24);
-}
-
-// Three things in a WAV header that JUCE's reader trusts, checked before the reader is made
-// (the chunks are walked the way that reader walks them); false when any is found:
-// - a format chunk that declares neither 1 nor 2 channels. For a WAVE_FORMAT_EXTENSIBLE
-//   file the reader adds one channel type per channel that the channel mask leaves
-//   unnamed, and for hundreds of channels runs past the last value of that enumeration;
-//   only mono and stereo files are accepted anyway.
-// - a metadata chunk that the reader copies into a block of its declared length, and
-//   walks, whose length runs past the end of the bytes: a few damaged bytes would cost
-//   gigabytes and minutes.
-// - an RF64 data length so large that the reader's sum of it and its position overflows.
-bool headerIsSafeForJuce (const juce::MemoryBlock& bytes)
-{
-    juce::MemoryInputStream in (bytes.getData(), bytes.getSize(), false);
-
-    juce::uint64 end = 0;
-    juce::int64 dataLength = 0;
-    const int first = in.readInt();
-    const bool rf64 = first == chunkName ("RF64");
-
-    if (rf64)
-        in.skipNextBytes (4);
-    else if (first == chunkName ("RIFF"))
-        end = (juce::uint32) in.readInt() + (juce::uint64) in.getPosition();
-    else
-        return true;
-
-    const auto startOfRiff = in.getPosition();
-    if (in.readInt() != chunkName ("WAVE"))
-        return true;
-
-    if (rf64 && in.readInt() == chunkName ("ds64"))
-    {
-        const auto length = (juce::uint32) in.readInt();
-        if (length < 28)
-            return true;
-
-        const auto chunkEnd = in.getPosition() + length + (length & 1);
-        end = (juce::uint64) in.readInt64() + (juce::uint64) startOfRiff;
-        dataLength = in.readInt64();
-        in.setPosition (chunkEnd);
-    }
-
-    while ((juce::uint64) in.getPosition() < end && !in.isExhausted())
-    {
-        const int type = in.readInt();
-        const auto length = (juce::uint32) in.readInt();
-        auto chunkEnd = in.getPosition() + length + (length & 1);
-
-        const bool copiedWhole = type == chunkName ("bext") || type == chunkName ("smpl") || type == chunkName ("inst") ||
-                                 type == chunkName ("INST") || type == chunkName ("cue ");
-        if (copiedWhole && in.getPosition() + length > (juce::int64) bytes.getSize())
-            return false;
-
-        if (type == chunkName ("fmt "))
-        {
-            in.skipNextBytes (2);
-            const int channels = in.readShort();
-            if (channels != 1 && channels != 2)
-                return false;
-        }
-        else if (type == chunkName ("data") && rf64 && dataLength > 0)
-        {
-            // The reader adds this length (and its pad byte) to its position in a signed
-            // 64-bit sum: a length that overflows it cannot be read.
-            if (dataLength > std::numeric_limits<juce::int64>::max() - 1 - in.getPosition())
-                return false;
-            chunkEnd = in.getPosition() + dataLength + (dataLength & 1);
-        }
-
-        in.setPosition (chunkEnd);
-    }
-
-    return true;
-}
-
 // The sample formats that JUCE's WAV reader decodes: 8-bit unsigned, 16-, 24- and 32-bit
 // integers and 32-bit floats. It makes a reader for other bit depths too (12 bits, 4 bits,
 // 16-bit floats, ...), then writes nothing when asked for their samples and still
@@ -131,12 +49,6 @@ bool Processor::loadBytes (const juce::MemoryBlock& bytes, const juce::String& n
     if (bytes.getSize() < 1 || bytes.getSize() > maximumWavBytes)
     {
         mediaStore.message ("WAV rejected: 16 MB maximum");
-        return false;
-    }
-
-    if (!headerIsSafeForJuce (bytes))
-    {
-        mediaStore.message (invalidWavText);
         return false;
     }
 

@@ -1,7 +1,7 @@
 #include "common/RegularFile.h"
 #include "common/Utf8.h"
+#include "common/XmlLimits.h"
 #include "engine/Processor.h"
-#include "prologue/XmlSafety.h"
 
 namespace
 {
@@ -23,8 +23,8 @@ constexpr juce::int64 maximumSettingsSize = 1048576;
 
 // juce::PropertiesFile reads its file whole and parses it as XML, so it is let near the
 // file only when that is safe: no file at all, or a regular file of at most 1 MiB holding
-// UTF-8 text that JUCE's XML parser reads safely. A named pipe would block the caller, a
-// link to /dev/zero never ends, and some damaged XML makes the parser loop for ever.
+// UTF-8 text that parses within our limits (common/XmlLimits.h). A named pipe would block
+// the caller, a link to /dev/zero never ends, and a damaged file is left as it is.
 bool settingsSafeToRead (const juce::File& location)
 {
     if (!location.exists())
@@ -35,7 +35,7 @@ bool settingsSafeToRead (const juce::File& location)
         !validUtf8 (static_cast<const char*> (bytes.getData()), bytes.getSize()))
         return false;
 
-    return XmlSafety::canParse (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+    return XmlLimits::parse (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize())) != nullptr;
 }
 
 // Opened afresh on every call and written only by an explicit save; null when the file

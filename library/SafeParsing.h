@@ -17,15 +17,6 @@ constexpr int maxWavTextLength = 25165824;
 // XML and JSON parsers; far beyond any state, patch or bank, far below a stack's reach.
 constexpr int maxNestingDepth = 256;
 
-// Most keys one object of a bank may have (a factory program has 52) and most distinct keys
-// a bank may use (the factory bank uses 61): JUCE's reader searches an object's keys one
-// by one for each key it adds, and makes every key a juce::Identifier, whose pool moves all
-// its names for each new one (at 20,000 keys a bank takes seconds to read, 200,000 minutes).
-// States and patch files are bounded likewise by XmlSafety::maxAttributesPerElement and
-// XmlSafety::maxDistinctNames.
-constexpr int maxKeysPerObject = 1024;
-constexpr int maxDistinctKeys = 4096;
-
 // The XML element of a state blob: magic, 32-bit length, UTF-8 text. Null when the
 // bytes are not one (too short, wrong magic, zero length, text that is not XML,
 // including text that is not well-formed UTF-8 or that JUCE's parser cannot read
@@ -33,11 +24,8 @@ constexpr int maxDistinctKeys = 4096;
 std::unique_ptr<juce::XmlElement> xmlFromStateBytes (const void* data, size_t size);
 
 // JSON::parse of a bank text, or void when it is not well-formed UTF-8, its arrays and
-// objects nest deeper than maxNestingDepth, an object has more than maxKeysPerObject keys
-// or the text more than maxDistinctKeys distinct keys, or a number has more integer digits than a
-// 64-bit integer or more exponent digits than a 32-bit one holds, or a minus sign is not
-// followed by a digit, which JUCE's reader would overflow or misread (such text reads as
-// text that does not parse).
+// objects nest deeper than maxNestingDepth or an object has more than
+// JsonLimits::maxKeysPerObject keys (common/JsonLimits.h), or it does not parse.
 juce::var parseBankText (const juce::String& text);
 
 // Decodes JUCE's base-64 form ("<byte count>.<6-bit groups>") into out. False when the

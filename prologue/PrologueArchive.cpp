@@ -1,7 +1,7 @@
 #include "common/RegularFile.h"
 #include "common/Utf8.h"
+#include "common/XmlLimits.h"
 #include "prologue/ProloguePatch.h"
-#include "prologue/XmlSafety.h"
 
 #include <memory>
 
@@ -77,11 +77,7 @@ std::unique_ptr<juce::XmlElement> parseMetadata (const juce::MemoryBlock& bytes)
     if (size == 0 || !validUtf8 (start, size))
         return {};
 
-    const auto text = juce::String::fromUTF8 (start, (int) size);
-    if (!XmlSafety::canParse (text))
-        return {};
-
-    return juce::parseXML (text);
+    return XmlLimits::parse (juce::String::fromUTF8 (start, (int) size));
 }
 } // namespace
 

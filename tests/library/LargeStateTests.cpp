@@ -4,9 +4,10 @@
 // times in Release are printed by bench/LargeInputBench.cpp.
 
 #include "LibraryFixtures.h"
+#include "common/JsonLimits.h"
+#include "common/XmlLimits.h"
 #include "library/SafeParsing.h"
 #include "prologue/ProloguePatch.h"
-#include "prologue/XmlSafety.h"
 #include "support/LargeStates.h"
 
 #include <chrono>
@@ -104,10 +105,12 @@ const std::vector<LargeCase>& largeCases()
          false},
         {"800,000 children naming no parameter", [] { return foreignChildState (freshStateXml(), 800000 / scale); },
          [] (Processor& p) { EXPECT_EQ (p.apvts.state.getNumChildren(), 53 + 800000 / (int) scale); }},
-        // Each new name moves every name in JUCE's pool of Identifiers: such states are
-        // refused (the previous state stays), states within the limits still load.
-        {"200,000 distinct attribute names", [] { return distinctAttributeState (freshStateXml(), 200000); }, refused, false},
-        {"200,000 distinct element names", [] { return distinctElementState (freshStateXml(), 200000); }, refused, false},
+        // Every name becomes an Identifier of JUCE's pool, which once moved all its names
+        // for each new one; the root's attributes become properties of a ValueTree,
+        // searched one by one as each is added: too many of those are refused (the
+        // previous state stays), states within the limit still load.
+        {"200,000 distinct attribute names", [] { return distinctAttributeState (freshStateXml(), 200000); }, taken},
+        {"200,000 distinct element names", [] { return distinctElementState (freshStateXml(), 200000); }, taken},
         {"200,000 attributes on the root", [] { return wideRootState (freshStateXml(), 200000); }, refused, false},
         {"3,000 distinct attribute names", [] { return distinctAttributeState (freshStateXml(), 3000); }, taken},
         {"3,000 distinct element names", [] { return distinctElementState (freshStateXml(), 3000); }, taken},
@@ -153,23 +156,17 @@ TEST (LargeState, PatchFilesLoadWithinTheBound)
 TEST (LargeState, NameLimitsAreExact)
 {
     const auto root = [] (size_t attributes) { return "<R" + numbered (" a", attributes, "=\"1\"") + "/>"; };
-    const auto tags = [] (size_t count) { return "<R>" + numbered ("<t", count - 1, "/>") + "</R>"; };
-    const size_t perElement = XmlSafety::maxAttributesPerElement, names = XmlSafety::maxDistinctNames;
-    EXPECT_TRUE (XmlSafety::canParse (root (perElement)));
-    EXPECT_FALSE (XmlSafety::canParse (root (perElement + 1)));
-    EXPECT_TRUE (XmlSafety::canParse (tags (names)));
-    EXPECT_FALSE (XmlSafety::canParse (tags (names + 1)));
-    // Repeated names are counted once.
-    EXPECT_TRUE (XmlSafety::canParse ("<R>" + repeated ("<A b=\"1\" c=\"2\"/>", 100000) + "</R>"));
+    const size_t perElement = XmlLimits::maxAttributesPerElement;
+    EXPECT_NE (XmlLimits::parse (root (perElement)), nullptr);
+    EXPECT_EQ (XmlLimits::parse (root (perElement + 1)), nullptr);
+    // An inner element is held to the limit too.
+    EXPECT_EQ (XmlLimits::parse ("<R><S/><S>" + root (perElement + 1) + "</S></R>"), nullptr);
 
     const auto program = programJson ("A", "").toStdString();
-    const size_t perObject = library::maxKeysPerObject, keys = library::maxDistinctKeys;
+    const size_t perObject = JsonLimits::maxKeysPerObject;
     const auto parses = [] (const std::string& text) { return library::parseBankText (text).isObject(); };
     EXPECT_TRUE (parses (bankWithKeysInOneObject (program, perObject, perObject)));
     EXPECT_FALSE (parses (bankWithKeysInOneObject (program, perObject + 1, 10)));
-    // Beside the numbered keys the bank has seven: format, extra, programs, and the program's four.
-    EXPECT_TRUE (parses (bankWithDistinctKeys (program, keys - 7)));
-    EXPECT_FALSE (parses (bankWithDistinctKeys (program, keys - 6)));
 }
 
 TEST (LargeState, BanksWithManyKeysOpenOrAreRefusedWithinTheBound)
@@ -182,7 +179,7 @@ TEST (LargeState, BanksWithManyKeysOpenOrAreRefusedWithinTheBound)
     };
     const auto program = programJson ("A", "").toStdString();
     const BankCase cases[] = {
-        {"200,000 distinct keys", bankWithDistinctKeys (program, 200000), false},
+        {"200,000 distinct keys", bankWithDistinctKeys (program, 200000), true},
         {"200,000 distinct keys in one object", bankWithKeysInOneObject (program, 200000, 200000), false},
         {"1,000,000 keys in one object, 4,000 distinct", bankWithKeysInOneObject (program, 1000000, 4000), false},
         {"3,000 distinct keys", bankWithDistinctKeys (program, 3000), true},

@@ -4,7 +4,7 @@
 // faster than real time and writes a 24-bit WAV.
 
 #include "common/Utf8.h"
-#include "prologue/XmlSafety.h"
+#include "common/XmlLimits.h"
 
 #include <cmath>
 #include <cstring>
@@ -154,10 +154,9 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
     return true;
 }
 
-// JUCE's VST3 hosting parses a state blob ("VC2!", a 32-bit length, XML text) with its XML
-// reader before the plug-in sees it, and that reader loops for ever or recurses past the
-// stack on some damaged text. A blob is handed on only when the same safety walk that the
-// plug-in runs on its own state finds its text readable (well-formed UTF-8 included).
+// A state blob ("VC2!", a 32-bit length, XML text) is handed on only when its text is
+// well-formed UTF-8 and parses within the limits that the plug-in keeps for its own
+// state (common/XmlLimits.h).
 // Returns the text's outermost tag, or nothing when the blob is not readable.
 juce::String readableStateTag (const juce::MemoryBlock& state)
 {
@@ -177,11 +176,7 @@ juce::String readableStateTag (const juce::MemoryBlock& state)
     if (!validUtf8 (raw, length))
         return {};
 
-    const auto xmlText = juce::String::fromUTF8 (raw, (int) std::strlen (raw));
-    if (!XmlSafety::canParse (xmlText))
-        return {};
-
-    const auto xml = juce::parseXML (xmlText);
+    const auto xml = XmlLimits::parse (juce::String::fromUTF8 (raw, (int) std::strlen (raw)));
     return xml != nullptr ? xml->getTagName() : juce::String();
 }
 
