@@ -81,7 +81,8 @@ endif()
 if(TAVU_JUCE_GUI_SANITIZE_OPTIONS)
     foreach(module juce_graphics juce_gui_basics juce_gui_extra)
         get_target_property(sources juce::${module} INTERFACE_SOURCES)
-        set_source_files_properties(${sources} TARGET_DIRECTORY tavu_juce_modules
-                                    PROPERTIES COMPILE_OPTIONS "${TAVU_JUCE_GUI_SANITIZE_OPTIONS}")
+        # Appended: a patched copy of a unit (cmake/JucePatches.cmake) has options of its own.
+        set_property(SOURCE ${sources} TARGET_DIRECTORY tavu_juce_modules
+                     APPEND PROPERTY COMPILE_OPTIONS "${TAVU_JUCE_GUI_SANITIZE_OPTIONS}")
     endforeach()
 endif()

@@ -100,6 +100,16 @@
 #                                 include path, where the installed module comes
 #                                 first; it now includes it by relative path, as the
 #                                 VST3 wrapper does, so the patched copy is compiled.
+#   linux-run-loop-queued-events.patch (juce_events)
+#   linux-x11-queued-events.patch (juce_gui_basics)
+#                                 Xlib reads the display connection's events into its
+#                                 own queue whenever it reads from the connection (while
+#                                 it waits for a reply, say), and poll on the connection
+#                                 then has nothing to report: such events waited for the
+#                                 next traffic on the connection (an idle window could
+#                                 miss its focus for good). The window system now gives
+#                                 the event loop a function that dispatches them, which
+#                                 the loop calls before it sleeps; the two go together.
 
 find_program(TAVU_PATCH_PROGRAM patch)
 if(NOT TAVU_PATCH_PROGRAM)
@@ -267,3 +277,5 @@ tavu_patch_juce_module(juce_core "${TAVU_JUCE_PATCHES_DIR}/core-file-name-utf8.p
 tavu_patch_juce_module(juce_audio_formats "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-channel-mask.patch"
     "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-chunk-lengths.patch"
     "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-rf64-length.patch")
+tavu_patch_juce_module(juce_events "${TAVU_JUCE_PATCHES_DIR}/linux-run-loop-queued-events.patch")
+tavu_patch_juce_module(juce_gui_basics "${TAVU_JUCE_PATCHES_DIR}/linux-x11-queued-events.patch")

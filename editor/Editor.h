@@ -13,7 +13,8 @@ class Processor;
 
 // The plug-in window: a fixed-aspect panel laid out once on a 1280 x 860 canvas
 // that resized() scales to the window. It polls the processor at 8 Hz and never
-// gets called by it.
+// gets called by it; what it shows changes, and repaints, only when the processor's
+// state did.
 class Editor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -88,6 +89,9 @@ private:
     void switchTheme();
     void updatePanelButtonText();
     void closeMenusDrawnWithLook();
+
+    // The CC of each MIDI CC entry when the tooltips were last built.
+    std::vector<int> tooltipAssignments;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

@@ -63,21 +63,34 @@ void Editor::timerCallback()
     const int receiveChannel = midiCC.channel.load();
     midiCCButton.setButtonText ("MIDI CC : " + (receiveChannel == 0 ? juce::String ("ALL") : juce::String (receiveChannel)));
 
-    for (auto* knob : knobs)
+    // The tooltips name each control's assignment: rebuilt when an assignment changed.
+    bool assignmentsChanged = tooltipAssignments.size() != midiCC.entries.size();
+    tooltipAssignments.resize (midiCC.entries.size());
+    for (size_t i = 0; i < midiCC.entries.size(); ++i)
     {
-        const auto id = knob->slider.getComponentID();
-        if (auto* parameter = processorRef.apvts.getParameter (id))
-            knob->slider.setTooltip (parameter->getName (100) + " - " + midiCC.description (id) + learnSuffix);
+        const int cc = midiCC.entries[i]->cc.load();
+        assignmentsChanged = assignmentsChanged || tooltipAssignments[i] != cc;
+        tooltipAssignments[i] = cc;
     }
 
-    for (auto* selector : selectors)
-        selector->combo.setTooltip (midiCC.description (selector->combo.getComponentID()) + learnSuffix);
+    if (assignmentsChanged)
+    {
+        for (auto* knob : knobs)
+        {
+            const auto id = knob->slider.getComponentID();
+            if (auto* parameter = processorRef.apvts.getParameter (id))
+                knob->slider.setTooltip (parameter->getName (100) + " - " + midiCC.description (id) + learnSuffix);
+        }
 
-    loopToggle.setTooltip (midiCC.description ("loop"));
-    symphonicToggle.setTooltip (midiCC.description ("chorusenabled"));
-    delayToggle.setTooltip (midiCC.description ("delayenabled"));
+        for (auto* selector : selectors)
+            selector->combo.setTooltip (midiCC.description (selector->combo.getComponentID()) + learnSuffix);
 
-    waveDisplay.repaint();
+        loopToggle.setTooltip (midiCC.description ("loop"));
+        symphonicToggle.setTooltip (midiCC.description ("chorusenabled"));
+        delayToggle.setTooltip (midiCC.description ("delayenabled"));
+    }
+
+    waveDisplay.refresh();
     processorRef.mediaStore.collect();
 }
 

@@ -7,6 +7,18 @@ WaveDisplay::WaveDisplay (Processor& processor) : processorRef (processor) {}
 
 WaveDisplay::~WaveDisplay() = default;
 
+bool WaveDisplay::refresh()
+{
+    const auto asset = processorRef.mediaStore.currentAsset();
+    // Owner-based comparison: the same control block means the same asset, and an
+    // empty pointer equals only an empty one.
+    if (!drawn.owner_before (asset) && !asset.owner_before (drawn))
+        return false;
+    drawn = asset;
+    repaint();
+    return true;
+}
+
 void WaveDisplay::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
@@ -22,6 +34,7 @@ void WaveDisplay::paint (juce::Graphics& g)
 
     // The copy keeps the asset alive while it is drawn; the store frees it later on this thread.
     const auto asset = processorRef.mediaStore.currentAsset();
+    drawn = asset;
 
     g.setColour (juce::Colour (0xFFB9CDE4));
     g.setFont (tavu::font (10.0f, false));

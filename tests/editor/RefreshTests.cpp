@@ -186,3 +186,30 @@ TEST_F (EditorRefresh, BrowserStepsApplyTheNeighbourAndRefreshAtOnce)
     EXPECT_EQ (editor->browserPositionLabel.getText(), "1 / 50");
     EXPECT_NE (editor->patchNameLabel.getText(), lastName);
 }
+
+// The overview repaints when the WAV changes, not at every refresh: the refresh runs
+// several times a second while the window is open.
+TEST_F (EditorRefresh, TheWavOverviewRepaintsOnlyWhenTheWavChanges)
+{
+    auto& display = editor->waveDisplay;
+    EXPECT_FALSE (display.refresh()) << "nothing loaded, nothing drawn";
+
+    processor.mediaStore.publish (makeAsset ("a.wav", {0.0f, 0.5f}));
+    EXPECT_TRUE (display.refresh());
+    EXPECT_FALSE (display.refresh());
+    editor->timerCallback();
+    EXPECT_FALSE (display.refresh());
+
+    // Another WAV, even one with the same name and samples, and then none; the
+    // editor's refresh takes each change.
+    processor.mediaStore.publish (makeAsset ("a.wav", {0.0f, 0.5f}));
+    processor.mediaStore.collect();
+    EXPECT_TRUE (display.refresh());
+    EXPECT_FALSE (display.refresh());
+    processor.mediaStore.publish (nullptr);
+    EXPECT_TRUE (display.refresh());
+    EXPECT_FALSE (display.refresh());
+    processor.mediaStore.publish (makeAsset ("b.wav", {0.5f}));
+    editor->timerCallback();
+    EXPECT_FALSE (display.refresh()) << "the refresh repainted the new WAV already";
+}

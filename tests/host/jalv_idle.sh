@@ -6,12 +6,17 @@
 # four run over the same 20 s; each process's CPU time (utime + stime from /proc) over
 # that time is printed in CPU-seconds per second, with our processes' threads. The
 # test fails when ours costs more than the control in the same run by over 0.01
-# without a window, or by over 0.08 with the editor open (JUCE's window machinery on
-# the host's thread and the editor's refresh, which repaints the WAV overview eight
-# times a second, cost about 0.03 more than jalv's generic controls in a Release
-# build, 0.05 in Debug), and when a host does not close cleanly. The control
+# without a window, or by over 0.03 with the editor open, and when a host does not
+# close cleanly. With the editor open, an idle editor repaints nothing; what remains
+# is mostly the host's own: jalv.gtk3's main loop wakes about 90 times a second with
+# any JUCE editor embedded (30 with the generic controls) and costs about 0.009 more
+# on its own thread even when the editor is an empty one, and JUCE's timers (the
+# tooltips' pointer queries, the window's repaint timer) add a few thousandths; ours
+# measured 0.012-0.017 above the control in a Release build and 0.012-0.021 in Debug
+# on a loaded machine. The control
 # makes the figure hold on a busy machine, where every process costs more; without
-# mda-lv2 the bounds apply to our cost alone.
+# mda-lv2 the bounds apply to our cost alone, 0.04 for the window (the host's generic
+# controls cost about 0.01 here).
 #
 # JACK runs 4096-sample cycles: what is measured here is what the plug-in costs besides
 # rendering, and a Debug build renders silence at -O0 for about 0.013 CPU-seconds per
@@ -19,7 +24,7 @@
 # usage: jalv_idle.sh LV2_BUNDLE
 lv2_bundle="$1"
 seconds=20
-declare -A limit=([tavu]=0.01 [tavu_window]=0.08)
+declare -A limit=([tavu]=0.01 [tavu_window]=0.03) alone_limit=([tavu]=0.01 [tavu_window]=0.04)
 
 source "$(dirname "$0")/jack_server.sh"
 enter_private_shm "$0" "$@"
@@ -174,8 +179,9 @@ note "every host closed cleanly"
 
 declare -A control_of=([tavu]=mda [tavu_window]=mda_window)
 for name in tavu tavu_window; do
-    base="${cost[${control_of[$name]}]:-0}"
-    awk -v c="${cost[$name]}" -v b="$base" -v l="${limit[$name]}" 'BEGIN { exit !(c - b <= l) }' \
-        || fail "$name costs ${cost[$name]} CPU-seconds per second idle, more than $base (the control) + ${limit[$name]}"
+    base="${cost[${control_of[$name]}]:-0}" bound="${limit[$name]}"
+    [ -n "${cost[${control_of[$name]}]:-}" ] || bound="${alone_limit[$name]}"
+    awk -v c="${cost[$name]}" -v b="$base" -v l="$bound" 'BEGIN { exit !(c - b <= l) }' \
+        || fail "$name costs ${cost[$name]} CPU-seconds per second idle, more than $base (the control) + $bound"
 done
 echo "PASS"
