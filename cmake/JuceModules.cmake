@@ -65,18 +65,20 @@ set_target_properties(tavu_juce_modules PROPERTIES
     CXX_VISIBILITY_PRESET hidden)
 
 # The sanitizer builds compile JUCE's drawing and windowing modules without UBSan's
-# checks, and the fuzzer build without coverage feedback as well. The tests and the
-# fuzzers check the project's code, which keeps every check, not JUCE's GUI code
-# (the fuzzers never reach it); at -O0 UBSan's checks double the time
-# juce_gui_basics takes to compile. AddressSanitizer stays on in them: a dangling
-# component or listener of ours is often caught where JUCE's code touches it. The
-# ThreadSanitizer build instruments everything, since code it does not see would
-# hide synchronisation and show races that are not there.
+# checks and without the fuzzers' coverage feedback. The tests and the fuzzers check
+# the project's code, which keeps every check, not JUCE's GUI code (the fuzzers never
+# reach it); at -O0 UBSan's checks double the time juce_gui_basics takes to compile.
+# AddressSanitizer stays on in them: a dangling component or listener of ours is often
+# caught where JUCE's code touches it. The ThreadSanitizer build instruments
+# everything, since code it does not see would hide synchronisation and show races
+# that are not there.
+tavu_fuzz_coverage(tavu_juce_modules)
 set(TAVU_JUCE_GUI_SANITIZE_OPTIONS)
 if(TAVU_SANITIZE STREQUAL "address")
     set(TAVU_JUCE_GUI_SANITIZE_OPTIONS -fno-sanitize=undefined)
-elseif(TAVU_SANITIZE STREQUAL "fuzzer")
-    set(TAVU_JUCE_GUI_SANITIZE_OPTIONS -fno-sanitize=undefined,fuzzer-no-link)
+    if(TAVU_FUZZ_COVERAGE)
+        list(APPEND TAVU_JUCE_GUI_SANITIZE_OPTIONS -fno-sanitize=fuzzer-no-link)
+    endif()
 endif()
 if(TAVU_JUCE_GUI_SANITIZE_OPTIONS)
     foreach(module juce_graphics juce_gui_basics juce_gui_extra)
