@@ -23,6 +23,9 @@ export CCACHE_BASEDIR="$root"
 # Debug info would otherwise tie cached objects to this checkout's folder.
 export CCACHE_NOHASHDIR=1
 jobs="${TAVU_JOBS:-$(nproc)}"
+# Many tests spend most of their time waiting (on a host, a window, a timer): CTest runs
+# twice as many tests at once as there are build jobs, so that the cores stay busy.
+test_jobs=$((jobs * 2))
 fuzz_seconds="${TAVU_FUZZ_SECONDS:-25}"
 steps="${TAVU_TEST_STEPS:-format debug asan tsan fuzz}"
 
@@ -105,7 +108,7 @@ debug_step ()
 {
     cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug || return 1
     cmake --build build/debug --parallel "$jobs" || return 1
-    ctest --test-dir build/debug --output-on-failure --parallel "$jobs" || return 1
+    ctest --test-dir build/debug --output-on-failure --parallel "$test_jobs" || return 1
 }
 
 # configure_asan: the AddressSanitizer + UBSan build, which the fuzz step shares. clang,
@@ -126,7 +129,7 @@ asan_step ()
     step_detail="foreign-host tests excluded"
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-        ctest --test-dir build/asan --output-on-failure --parallel "$jobs" -LE foreign || return 1
+        ctest --test-dir build/asan --output-on-failure --parallel "$test_jobs" -LE foreign || return 1
 }
 
 tsan_step ()
