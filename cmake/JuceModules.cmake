@@ -64,25 +64,34 @@ set_target_properties(tavu_juce_modules PROPERTIES
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
 
-# The sanitizer builds compile JUCE's drawing and windowing modules without UBSan's
-# checks, and the fuzzer build without coverage feedback as well. The tests and the
-# fuzzers check the project's code, which keeps every check, not JUCE's GUI code
-# (the fuzzers never reach it); at -O0 UBSan's checks double the time
-# juce_gui_basics takes to compile. AddressSanitizer stays on in them: a dangling
-# component or listener of ours is often caught where JUCE's code touches it. The
-# ThreadSanitizer build instruments everything, since code it does not see would
-# hide synchronisation and show races that are not there.
-set(TAVU_JUCE_GUI_SANITIZE_OPTIONS)
+# The AddressSanitizer build (optimised at -O1 for the tests and the fuzzers) compiles
+# most of JUCE's modules at -O0, without UBSan's checks and without the fuzzers' coverage
+# feedback. The modules that read the bytes the tests and the fuzzers feed in keep all
+# three: text, XML, JSON and Base64 (juce_core), value trees (juce_data_structures),
+# MIDI (juce_audio_basics) and WAV (juce_audio_formats); juce_audio_processors, whose
+# parameter code a state's values reach, keeps UBSan at -O0. The tests and the fuzzers
+# check the project's code, which keeps every check, not JUCE's plug-in hosting, device,
+# drawing or windowing code; those modules were most of the build's time (2 cores, cold
+# cache: juce_audio_processors 119 s and juce_gui_basics 117 s at -O1 with the checks).
+# AddressSanitizer stays on everywhere: a dangling component or listener of ours is often
+# caught where JUCE's code touches it. The ThreadSanitizer build instruments everything,
+# since code it does not see would hide synchronisation and show races that are not there.
+tavu_fuzz_coverage(tavu_juce_modules)
 if(TAVU_SANITIZE STREQUAL "address")
-    set(TAVU_JUCE_GUI_SANITIZE_OPTIONS -fno-sanitize=undefined)
-elseif(TAVU_SANITIZE STREQUAL "fuzzer")
-    set(TAVU_JUCE_GUI_SANITIZE_OPTIONS -fno-sanitize=undefined,fuzzer-no-link)
-endif()
-if(TAVU_JUCE_GUI_SANITIZE_OPTIONS)
-    foreach(module juce_graphics juce_gui_basics juce_gui_extra)
+    set(TAVU_JUCE_UNCHECKED_OPTIONS -O0 -fno-sanitize=undefined)
+    if(TAVU_FUZZ_COVERAGE)
+        list(APPEND TAVU_JUCE_UNCHECKED_OPTIONS -fno-sanitize=fuzzer-no-link)
+    endif()
+    foreach(module juce_audio_devices juce_audio_processors juce_audio_utils juce_events juce_graphics
+                   juce_gui_basics juce_gui_extra)
         get_target_property(sources juce::${module} INTERFACE_SOURCES)
+        set(options ${TAVU_JUCE_UNCHECKED_OPTIONS})
+        if(module STREQUAL "juce_audio_processors")
+            # A state's parameter values reach its parameter code: UBSan stays on there.
+            list(REMOVE_ITEM options -fno-sanitize=undefined)
+        endif()
         # Appended: a patched copy of a unit (cmake/JucePatches.cmake) has options of its own.
         set_property(SOURCE ${sources} TARGET_DIRECTORY tavu_juce_modules
-                     APPEND PROPERTY COMPILE_OPTIONS "${TAVU_JUCE_GUI_SANITIZE_OPTIONS}")
+                     APPEND PROPERTY COMPILE_OPTIONS "${options}")
     endforeach()
 endif()

@@ -34,6 +34,17 @@ juce_add_plugin(TavuDuve
 
 target_compile_definitions(TavuDuve PUBLIC JucePlugin_LV2URI="${TAVU_LV2_URI}")
 
+# clang links a sanitizer's runtime into executables only: a plug-in module built with
+# one leaves the runtime's symbols to the program that loads it, so the modules are
+# linked without JUCE's --no-undefined there (the unsanitised builds keep it).
+if(NOT TAVU_SANITIZE STREQUAL "" AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    foreach(format VST3 LV2)
+        if(TARGET TavuDuve_${format})
+            target_link_options(TavuDuve_${format} PRIVATE -Wl,-z,undefs)
+        endif()
+    endforeach()
+endif()
+
 # The JUCE modules are compiled with the plug-in's identity (JucePlugin_Name, the
 # JucePlugin_Build_<format> switches, ...), the definitions juce_add_plugin gave TavuDuve.
 get_target_property(TAVU_PLUGIN_DEFINITIONS TavuDuve COMPILE_DEFINITIONS)
@@ -50,4 +61,5 @@ target_link_libraries(TavuDuve
         juce::juce_recommended_warning_flags)
 
 tavu_precompile_headers(TavuDuve)
+tavu_fuzz_coverage(TavuDuve)
 tavu_unity_build(TavuDuve 8)

@@ -2,10 +2,11 @@
 # Builds everything the tests need and runs every test suite:
 #   0. Format: every C++ file the repository holds matches .clang-format
 #   1. Debug build, the whole CTest suite (unit tests and host tests)
-#   2. AddressSanitizer + UBSan build, the whole suite except the tests that load
-#      the plug-in into foreign hosts (Ardour, jalv: a sanitizer build cannot load there)
+#   2. AddressSanitizer + UBSan build (clang), the whole suite except the tests that
+#      load the plug-in into foreign hosts (Ardour, jalv: a sanitizer build cannot load
+#      there); the same build holds the libFuzzer targets
 #   3. ThreadSanitizer build, the concurrency tests
-#   4. clang libFuzzer build, every fuzzer for a bounded time from its seed corpus
+#   4. every fuzzer of the AddressSanitizer build for a bounded time from its seed corpus
 # Steps whose targets do not exist yet are skipped (when CI is set, a skipped step and
 # a skipped test fail instead). Ends with a summary of the steps.
 # Environment: TAVU_JOBS (default: all cores), TAVU_FUZZ_SECONDS (default 25) per
@@ -22,6 +23,9 @@ export CCACHE_BASEDIR="$root"
 # Debug info would otherwise tie cached objects to this checkout's folder.
 export CCACHE_NOHASHDIR=1
 jobs="${TAVU_JOBS:-$(nproc)}"
+# Many tests spend most of their time waiting (on a host, a window, a timer): CTest runs
+# twice as many tests at once as there are build jobs, so that the cores stay busy.
+test_jobs=$((jobs * 2))
 fuzz_seconds="${TAVU_FUZZ_SECONDS:-25}"
 steps="${TAVU_TEST_STEPS:-format debug asan tsan fuzz}"
 
@@ -104,18 +108,28 @@ debug_step ()
 {
     cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug || return 1
     cmake --build build/debug --parallel "$jobs" || return 1
-    ctest --test-dir build/debug --output-on-failure --parallel "$jobs" || return 1
+    ctest --test-dir build/debug --output-on-failure --parallel "$test_jobs" || return 1
+}
+
+# configure_asan: the AddressSanitizer + UBSan build, which the fuzz step shares. clang,
+# so that the libFuzzer targets link in it: the shared code and JUCE's modules carry the
+# fuzzers' coverage feedback as well (cmake/Sanitizers.cmake), compiled once for both
+# steps. A Debug build (assertions on) at -O1: the fuzzers run at the speed they need,
+# and the tests run faster than at -O0 for about the same compile time.
+configure_asan ()
+{
+    CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVU_SANITIZE=address \
+        "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DTAVU_BUILD_FUZZERS=ON
 }
 
 asan_step ()
 {
-    # Debug: the quickest to build, and the tests are small enough to run fast at -O0.
-    cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVU_SANITIZE=address "${line_tables[@]}" || return 1
+    configure_asan || return 1
     cmake --build build/asan --parallel "$jobs" || return 1
     step_detail="foreign-host tests excluded"
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-        ctest --test-dir build/asan --output-on-failure --parallel "$jobs" -LE foreign || return 1
+        ctest --test-dir build/asan --output-on-failure --parallel "$test_jobs" -LE foreign || return 1
 }
 
 tsan_step ()
@@ -142,21 +156,20 @@ fuzz_step ()
         step_detail="no fuzzers yet"
         return 77
     fi
-    CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
-        -DTAVU_SANITIZE=fuzzer -DTAVU_BUILD_FUZZERS=ON -DTAVU_BUILD_TESTS=OFF -DTAVU_BUILD_TOOLS=OFF >/dev/null || return 1
+    # Built by the asan step already (when it ran): then this only checks they are current.
+    configure_asan >/dev/null || return 1
     local names=()
-    mapfile -t names < <(cut -f1 build/fuzz/fuzzers.txt | grep -v '^$' || true)
+    mapfile -t names < <(cut -f1 build/asan/fuzzers.txt | grep -v '^$' || true)
     if [ "${#names[@]}" -eq 0 ]; then
         step_detail="no fuzzers yet"
         return 77
     fi
-    cmake --build build/fuzz --parallel "$jobs" --target "${names[@]}" || return 1
+    cmake --build build/asan --parallel "$jobs" --target "${names[@]}" || return 1
 
     # Each fuzzer is one process: up to $jobs of them run at once, each on a copy of
     # its corpus in a private folder, and their reports are printed in order.
     local name binary corpus status=0 ran=0 running=0 results
-    mkdir -p build/fuzz/artifacts  # inputs that crashed, kept for reproduction
+    mkdir -p build/asan/fuzz-artifacts  # inputs that crashed, kept for reproduction
     results="$(mktemp -d "${TMPDIR:-/tmp}/tavu-fuzz-$$.XXXXXX")" || return 1
     local order=()
     while IFS=$'\t' read -r name binary corpus; do
@@ -168,7 +181,7 @@ fuzz_step ()
         run_fuzzer "$name" "$binary" "$corpus" "$results" &
         running=$((running + 1))
         order+=("$name")
-    done <build/fuzz/fuzzers.txt
+    done <build/asan/fuzzers.txt
     wait
     for name in "${order[@]}"; do
         cat "$results/$name.report"
@@ -204,7 +217,7 @@ run_fuzzer ()
     # UBSan's findings are fatal too, so that undefined behaviour fails the step.
     if ! (cd "$scratch" && ASAN_OPTIONS="abort_on_error=1:detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
             timeout $((fuzz_seconds + 120)) "$binary" -max_total_time="$fuzz_seconds" -timeout=10 \
-            -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$root/build/fuzz/artifacts/$name-" "${dictionary[@]}" "$scratch" \
+            -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$root/build/asan/fuzz-artifacts/$name-" "${dictionary[@]}" "$scratch" \
             >"$results/$name.log" 2>&1); then
         {
             echo "FAIL: $name found a crash, a hang or a leak:"

@@ -104,10 +104,10 @@ TEST (FastMath, BranchFreeFunctionsAgreeWithTheLibrary)
 // bounds hold there too, not only on a grid.
 TEST (FastMath, SinesKeepTheirBoundsAtTheirWorstInputs)
 {
-    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+    constexpr double fullTurn = juce::MathConstants<double>::twoPi;
 
     for (const float t : {0.24899517f, -0.24899517f})
-        EXPECT_LT (std::abs ((double) fastmath::sinOfTurns (t) - std::sin (twoPi * (double) t)), 2.2e-7) << t;
+        EXPECT_LT (std::abs ((double) fastmath::sinOfTurns (t) - std::sin (fullTurn * (double) t)), 2.2e-7) << t;
 
     for (const float x : {2054499.5f, -2054499.5f, 1.56448281f, 1063.41907f, 100089.555f})
         EXPECT_LT (std::abs ((double) fastmath::sinOfRadians (x) - std::sin ((double) x)), 2.2e-7) << x;

@@ -10,7 +10,7 @@
 #include "prologue/ProloguePatch.h"
 #include "support/LargeStates.h"
 
-#include <chrono>
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -21,7 +21,10 @@ namespace
 {
 // Generous: every case takes about a second in Release and a few seconds in Debug; the
 // quadratic versions took a minute or more in Debug (the removal of 800,000 children, whose
-// quadratic part is a memory move, about 60 s).
+// quadratic part is a memory move, about 60 s). The bound is on the CPU time of the thread
+// that does the work: tests run many at once, and a machine busy with five times as many
+// processes as cores stretched the 8 s of the 800,000 children to 40 s of wall time. A
+// blow-up is work, and a wait that never ends meets CTest's timeout.
 constexpr double boundSeconds = 30.0;
 
 // The sanitizer builds take some 20 times longer for each element; they get a quarter of
@@ -45,11 +48,19 @@ std::string freshStateXml()
     return savedState (fresh).createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
 }
 
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+// The CPU time the calling thread spends on the work.
 double secondsFor (const std::function<void()>& work)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = threadCpuSeconds();
     work();
-    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    return threadCpuSeconds() - start;
 }
 
 struct LargeCase

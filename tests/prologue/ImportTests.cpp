@@ -304,7 +304,7 @@ TEST (PrologueReport, FrenchReportKeepsItsLayout)
 
 // juce::String::replace of each phrase in turn, as englishReport is specified: the
 // reference for the one-pass replacement.
-juce::String replacedInTurn (juce::String text)
+static juce::String replacedInTurn (juce::String text)
 {
     const std::pair<const char*, const char*> someOfThePhrases[] = {
         {"Shape du VCO ", "VCO "},

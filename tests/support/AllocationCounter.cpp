@@ -91,6 +91,15 @@ void* operator new[] (std::size_t size, std::align_val_t alignment)
     return allocateAligned (size, alignment);
 }
 
+// <new> declares the sized forms only where sized deallocation is on (GCC's default,
+// not clang's); without it they are declared here, so that each replacement has a prototype.
+#if !defined(__cpp_sized_deallocation)
+void operator delete (void* p, std::size_t) noexcept;
+void operator delete[] (void* p, std::size_t) noexcept;
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept;
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept;
+#endif
+
 void operator delete (void* p) noexcept
 {
     std::free (p);
