@@ -118,6 +118,11 @@ debug_step ()
 # and the tests run faster than at -O0 for about the same compile time.
 configure_asan ()
 {
+    # A build folder configured by an earlier version of this command with another
+    # compiler keeps that compiler (CMake reads CC and CXX only into a new cache).
+    if [[ -f build/asan/CMakeCache.txt ]] && ! grep -q '^CMAKE_CXX_COMPILER:FILEPATH=.*clang++' build/asan/CMakeCache.txt; then
+        rm -rf build/asan
+    fi
     CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVU_SANITIZE=address \
         "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DTAVU_BUILD_FUZZERS=ON
 }
