@@ -51,6 +51,15 @@ struct FilterRange
 struct FilterStep
 {
     float b, c, e;
+
+    // One sample through the filter; returns the new low-pass output.
+    float advance (float& low, float& band, float x) const
+    {
+        const float w = x - low;
+        low += c * w + b * band;
+        band += b * w + e * band;
+        return low;
+    }
 };
 
 inline FilterStep filterStep (float g, float k)
@@ -64,12 +73,7 @@ inline void lowPass (float& low, float& band, FilterStep step, const float* in, 
 {
     float l = low, b = band;
     for (int i = 0; i < n; ++i)
-    {
-        const float w = in[i] - l;
-        l += step.c * w + step.b * b;
-        b += step.b * w + step.e * b;
-        out[i] = l;
-    }
+        out[i] = step.advance (l, b, in[i]);
     low = l;
     band = b;
 }
@@ -79,13 +83,7 @@ inline void lowPass (float& low, float& band, const float* g, float k, const flo
 {
     float l = low, b = band;
     for (int i = 0; i < n; ++i)
-    {
-        const auto step = filterStep (g[i], k);
-        const float w = in[i] - l;
-        l += step.c * w + step.b * b;
-        b += step.b * w + step.e * b;
-        out[i] = l;
-    }
+        out[i] = filterStep (g[i], k).advance (l, b, in[i]);
     low = l;
     band = b;
 }
