@@ -20,7 +20,8 @@ constexpr int maxNestingDepth = 256;
 // The XML element of a state blob: magic, 32-bit length, UTF-8 text. Null when the
 // bytes are not one (too short, wrong magic, zero length, text that is not XML,
 // including text that is not well-formed UTF-8 or that JUCE's parser cannot read
-// safely: absurd nesting, a truncated character reference, an instruction in an element).
+// safely: absurd nesting, a truncated character reference, an instruction in an element,
+// or a document holding more than XmlLimits::stateSize).
 std::unique_ptr<juce::XmlElement> xmlFromStateBytes (const void* data, size_t size);
 
 // JSON::parse of a bank text, or void when it is not well-formed UTF-8, its arrays and
@@ -35,6 +36,7 @@ juce::var parseBankText (const juce::String& text);
 bool decodeWavText (const juce::String& text, juce::MemoryBlock& out);
 
 // A parameter value of a patch or a restored state: the whole trimmed text must be one
-// finite strtod number (so nan, inf, 440Hz and an empty text are none).
+// finite number as strtod reads it in the C locale, whatever locale the process has (so
+// nan, inf, 440Hz, 0,5 and an empty text are none; 0x1p-2 and +.5 are numbers).
 bool parseParameterNumber (const juce::var& value, double& out);
 } // namespace library

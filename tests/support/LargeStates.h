@@ -88,6 +88,18 @@ inline std::string wideRootState (const std::string& stateXml, size_t count)
     return editedXml (stateXml, "patchAuthor=\"Big\"" + numbered (" x", count, "=\"1\""), {});
 }
 
+// Floods of what a document may hold: count empty elements; one text element of count
+// characters. Each sets "patchAuthor" to "Big" as well.
+inline std::string elementFloodState (const std::string& stateXml, size_t count)
+{
+    return editedXml (stateXml, "patchAuthor=\"Big\"", repeated ("<A/>", count));
+}
+
+inline std::string textState (const std::string& stateXml, size_t count)
+{
+    return editedXml (stateXml, "patchAuthor=\"Big\"", std::string (count, 'x'));
+}
+
 // A bank whose ignored "extra" holds count keys: in one object, the distinct keys cycling
 // through k0 ... k(distinct - 1); or spread over count objects of one key each, all distinct.
 inline std::string bankWithKeysInOneObject (const std::string& program, size_t count, size_t distinct)
