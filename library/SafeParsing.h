@@ -25,8 +25,9 @@ constexpr int maxNestingDepth = 256;
 std::unique_ptr<juce::XmlElement> xmlFromStateBytes (const void* data, size_t size);
 
 // JSON::parse of a bank text, or void when it is not well-formed UTF-8, its arrays and
-// objects nest deeper than maxNestingDepth or an object has more than
-// JsonLimits::maxKeysPerObject keys (common/JsonLimits.h), or it does not parse.
+// objects nest deeper than maxNestingDepth, an object has more than
+// JsonLimits::maxKeysPerObject keys or the text more than JsonLimits::maxValues values
+// (common/JsonLimits.h), or it does not parse.
 juce::var parseBankText (const juce::String& text);
 
 // Decodes JUCE's base-64 form ("<byte count>.<6-bit groups>") into out. False when the
@@ -36,7 +37,6 @@ juce::var parseBankText (const juce::String& text);
 bool decodeWavText (const juce::String& text, juce::MemoryBlock& out);
 
 // A parameter value of a patch or a restored state: the whole trimmed text must be one
-// finite number as strtod reads it in the C locale, whatever locale the process has (so
-// nan, inf, 440Hz, 0,5 and an empty text are none; 0x1p-2 and +.5 are numbers).
+// finite strtod number (so nan, inf, 440Hz and an empty text are none).
 bool parseParameterNumber (const juce::var& value, double& out);
 } // namespace library

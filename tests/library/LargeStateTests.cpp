@@ -8,6 +8,7 @@
 #include "LibraryFixtures.h"
 #include "common/JsonLimits.h"
 #include "common/XmlLimits.h"
+#include "library/FactoryBank.h"
 #include "library/SafeParsing.h"
 #include "prologue/ProloguePatch.h"
 #include "support/LargeStates.h"
@@ -266,14 +267,30 @@ TEST (LargeState, BanksWithManyKeysOpenOrAreRefusedWithinTheBound)
         const char* what;
         std::string text;
         bool opens;
+        // Megabytes of text: held to memoryPerByte times its size.
+        bool large = false;
     };
     const auto program = programJson ("A", "").toStdString();
+
+    // The largest bank of full programs: 2,000 copies of a factory program, which sets
+    // every parameter but "master".
+    const auto factory = juce::JSON::parse (juce::String::fromUTF8 (FactoryBank::text, FactoryBank::size));
+    juce::StringArray copies;
+    for (int i = 0; i < 2000; ++i)
+        copies.add (juce::JSON::toString (factory["programs"][0], true));
+
     const BankCase cases[] = {
         {"200,000 distinct keys", bankWithDistinctKeys (program, 200000), true},
         {"200,000 distinct keys in one object", bankWithKeysInOneObject (program, 200000, 200000), false},
         {"1,000,000 keys in one object, 4,000 distinct", bankWithKeysInOneObject (program, 1000000, 4000), false},
         {"3,000 distinct keys", bankWithDistinctKeys (program, 3000), true},
         {"900 distinct keys in one object", bankWithKeysInOneObject (program, 900, 900), true},
+        {"2,000 programs that set every parameter", bankJson (copies).toStdString(), true},
+        // Floods of values: refused before JUCE's reader starts, at full size in every build.
+        {"8,000,000 array items, 16 MB", bankWithExtra (program, jsonArray ("0", 8000000)), false, true},
+        {"5,000,000 empty objects, 15 MB", bankWithExtra (program, jsonArray ("{}", 5000000)), false, true},
+        {"900,000 distinct keys, 16 MB", bankWithDistinctKeys (program, 900000), false, true},
+        {"one string of 16 MB", bankWithExtra (program, "\"" + std::string (16000000 / scale, 'x') + "\""), true, true},
     };
 
     TempFolder temp;
@@ -285,8 +302,13 @@ TEST (LargeState, BanksWithManyKeysOpenOrAreRefusedWithinTheBound)
 
         Processor processor;
         bool opened = false;
+        const testsupport::PeakMemory memory;
         const auto seconds = secondsFor ([&] { opened = processor.openTavuSource (file); });
         EXPECT_LT (seconds, boundSeconds);
+        if (c.large && measuresMemory && memory.isMeasurable())
+        {
+            EXPECT_LT (memory.bytes(), memoryPerByte * c.text.size());
+        }
         EXPECT_EQ (opened, c.opens) << status (processor);
         if (!c.opens)
         {

@@ -100,6 +100,22 @@ inline std::string textState (const std::string& stateXml, size_t count)
     return editedXml (stateXml, "patchAuthor=\"Big\"", std::string (count, 'x'));
 }
 
+// A bank whose ignored "extra" holds the given JSON value.
+inline std::string bankWithExtra (const std::string& program, const std::string& extra)
+{
+    return "{ \"format\": \"TAVU DUVE Bank\", \"extra\": " + extra + ", \"programs\": [ " + program + " ] }";
+}
+
+// A JSON array of count copies of an item.
+inline std::string jsonArray (const std::string& item, size_t count)
+{
+    std::string items = "[";
+    items.reserve (count * (item.size() + 1) + 2);
+    for (size_t i = 0; i < count; ++i)
+        (items += i == 0 ? "" : ",") += item;
+    return items + "]";
+}
+
 // A bank whose ignored "extra" holds count keys: in one object, the distinct keys cycling
 // through k0 ... k(distinct - 1); or spread over count objects of one key each, all distinct.
 inline std::string bankWithKeysInOneObject (const std::string& program, size_t count, size_t distinct)
