@@ -81,6 +81,16 @@
 #                                 digit ("-z" was 74 below zero); now a syntax error.
 #   core-json-nesting-depth.patch the JSON reader recursed once per level of nesting;
 #                                 text nested more than 256 levels is now an error.
+#   core-string-double-locale.patch
+#                                 String (double) and the doubles of XML, var and JSON
+#                                 were written in the global C++ locale: where a host
+#                                 had made that de_DE, a state saved "11.659,998" and
+#                                 "0,". They are now written in the classic locale.
+#   core-whitespace-locale.patch  JUCE's white space (trim, the number readers, the JSON
+#                                 and XML parsers) came from iswspace, which follows the
+#                                 process's LC_CTYPE: under a UTF-8 locale U+2003 before
+#                                 a number was skipped, in "C" not. It is now the C
+#                                 locale's white space in every locale.
 #   audio-formats-wav-channel-mask.patch
 #                                 the WAV reader's channel layout for an extensible file
 #                                 of hundreds of channels ran past the values of
@@ -282,7 +292,9 @@ tavu_patch_juce_module(juce_core "${TAVU_JUCE_PATCHES_DIR}/core-file-name-utf8.p
     "${TAVU_JUCE_PATCHES_DIR}/core-string-pool-hash.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-json-number-digits.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-json-minus-sign.patch"
-    "${TAVU_JUCE_PATCHES_DIR}/core-json-nesting-depth.patch")
+    "${TAVU_JUCE_PATCHES_DIR}/core-json-nesting-depth.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-string-double-locale.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-whitespace-locale.patch")
 tavu_patch_juce_module(juce_audio_formats "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-channel-mask.patch"
     "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-chunk-lengths.patch"
     "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-rf64-length.patch")
