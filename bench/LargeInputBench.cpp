@@ -43,6 +43,8 @@ const std::function<std::string (const std::string&)> inputs[] = {
     [] (const std::string& xml) { return distinctAttributeState (xml, 200000); }, // 200,000 distinct attribute names
     [] (const std::string& xml) { return distinctElementState (xml, 200000); },   // 200,000 distinct element names
     [] (const std::string& xml) { return wideRootState (xml, 200000); },          // 200,000 attributes on the root
+    [] (const std::string& xml) { return longNumberState (xml, 10000000); },      // a value of 10,000,000 digits
+    [] (const std::string& xml) { return spacedNumberState (xml, 2000000); },     // a value after 2,000,000 EM SPACEs
 };
 
 const char* const bankProgram = "{ \"name\": \"A\", \"author\": \"Ann\", \"category\": \"Pad\", \"parameters\": { } }";
@@ -139,8 +141,8 @@ void wavTwelveBit (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (restore)->DenseRange (0, 8)->Unit (benchmark::kMillisecond)->Iterations (3);
-BENCHMARK (patch)->DenseRange (0, 8)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (restore)->DenseRange (0, 10)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (patch)->DenseRange (0, 10)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (bank)->DenseRange (0, 1)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (folderScan)->Name ("folder_scan")->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (wavTwelveBit)->Name ("wav_12_bit")->Unit (benchmark::kMillisecond);

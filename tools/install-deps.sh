@@ -12,6 +12,7 @@ packages=(
     clang clang-format libclang-rt-14-dev
     lilv-utils lv2-dev liblilv-dev sordi jalv jackd2 jack-tools ardour mda-lv2
     xvfb xauth matchbox-window-manager x11-apps x11-utils imagemagick
+    mawk gawk locales
 )
 
 missing=()
