@@ -91,6 +91,9 @@
 #                                 process's LC_CTYPE: under a UTF-8 locale U+2003 before
 #                                 a number was skipped, in "C" not. It is now the C
 #                                 locale's white space in every locale.
+#   core-zip-entry-crc.patch      ZipFile never compared an entry's bytes with the CRC-32
+#                                 of the zip's directory; createStreamForEntry now gives
+#                                 no stream for an entry whose content does not match it.
 #   audio-formats-wav-channel-mask.patch
 #                                 the WAV reader's channel layout for an extensible file
 #                                 of hundreds of channels ran past the values of
@@ -294,7 +297,8 @@ tavu_patch_juce_module(juce_core "${TAVU_JUCE_PATCHES_DIR}/core-file-name-utf8.p
     "${TAVU_JUCE_PATCHES_DIR}/core-json-minus-sign.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-json-nesting-depth.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-string-double-locale.patch"
-    "${TAVU_JUCE_PATCHES_DIR}/core-whitespace-locale.patch")
+    "${TAVU_JUCE_PATCHES_DIR}/core-whitespace-locale.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-zip-entry-crc.patch")
 tavu_patch_juce_module(juce_audio_formats "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-channel-mask.patch"
     "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-chunk-lengths.patch"
     "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-rf64-length.patch")
