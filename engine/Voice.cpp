@@ -303,8 +303,10 @@ void Voice::runLfo (const Block& block, Chunk& chunk, int n)
     switch (block.lfowave)
     {
     case 0:
+        // Of the double phase: rounded to float first, the phase errs by up to 2.4e-7 of a
+        // turn, which the pitch of a long wavetable cycle turns into a drift.
         for (int i = 0; i < n; ++i)
-            chunk.lfo[i] = fastmath::sinOfTurns ((float) chunk.lfoPhases[i]) * amount;
+            chunk.lfo[i] = (float) fastmath::sinOfPhase (chunk.lfoPhases[i]) * amount;
         break;
     case 1:
         for (int i = 0; i < n; ++i)
