@@ -89,7 +89,7 @@ public:
         bool loop = false;
         float scan = 0.0f;
         double step = 0.0;
-        int n = 0;
+        int wavLength = 0; // the WAV's samples; 0 without one
         int cycleLength = 0;
         int lastFrame = 0;
         int start = 0;
