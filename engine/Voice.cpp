@@ -48,6 +48,15 @@ bool Voice::canPlaySound (juce::SynthesiserSound* sound)
     return dynamic_cast<Sound*> (sound) != nullptr;
 }
 
+void Voice::assignNote (int midiNoteNumber, int midiChannelIndex, float detuneCents, double glideFromHz)
+{
+    if (glideFromHz > 0.0)
+        currentHz = glideFromHz;
+    channelIndex = midiChannelIndex;
+    note = midiNoteNumber;
+    unisonCents = detuneCents;
+}
+
 void Voice::startNote (int midiNoteNumber, float noteVelocity, juce::SynthesiserSound*, int currentPitchWheelPosition)
 {
     // A note starts at the wheel's present position rather than gliding from the last note's.

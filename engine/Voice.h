@@ -27,6 +27,11 @@ public:
     void renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
     void setCurrentPlaybackSampleRate (double newRate) override;
 
+    // What the engine settles before it starts the voice: the note that noteOff finds it by, the
+    // MIDI channel's index (0 to 15) whose mod wheel it follows, its unison detune in cents and
+    // the frequency it glides from (0 keeps the voice's own, which startNote may replace).
+    void assignNote (int midiNoteNumber, int midiChannelIndex, float detuneCents, double glideFromHz);
+
     // The parameters the voice reads, in the order of the ID table in Voice.cpp.
     enum Parameter
     {
