@@ -105,18 +105,22 @@ void Voice::pitchWheelMoved (int newPitchWheelValue)
 }
 
 // What the chunks of one block share: the parameters' raw values and what follows from them.
+// prepareBlock sets each field by its name; one it left out would be 0, not undefined.
 struct Voice::Block
 {
-    float cutoff, egfilter, egpitch, lfoamount, osc1, osc2, shape1, shape2, userlevel, wheelcutoff;
-    int lfowave, wave1, wave2;
-    bool lfoUsed, lfoToPitch, lfoToWidth, lfoToCutoff, userUsed;
-    float subLevel; // 0 but in Mono
-    float k;
-    float wheelTarget;
-    float keyOctaves;
-    double glideCoefficient, userRatio, ratio1, ratio2;
-    double lfoIncrement;
-    double perSample; // a modulated pitch multiplies, within a rounding step of dividing
+    explicit Block (double sampleRate) : filter (sampleRate) {}
+
+    float cutoff = 0.0f, egfilter = 0.0f, egpitch = 0.0f, lfoamount = 0.0f, osc1 = 0.0f, osc2 = 0.0f, shape1 = 0.0f, shape2 = 0.0f,
+          userlevel = 0.0f, wheelcutoff = 0.0f;
+    int lfowave = 0, wave1 = 0, wave2 = 0;
+    bool lfoUsed = false, lfoToPitch = false, lfoToWidth = false, lfoToCutoff = false, userUsed = false;
+    float subLevel = 0.0f; // 0 but in Mono
+    float k = 0.0f;
+    float wheelTarget = 0.0f;
+    float keyOctaves = 0.0f;
+    double glideCoefficient = 0.0, userRatio = 0.0, ratio1 = 0.0, ratio2 = 0.0;
+    double lfoIncrement = 0.0;
+    double perSample = 0.0; // a modulated pitch multiplies, within a rounding step of dividing
     UserBlock user;
     dsp::FilterRange filter;
 };
@@ -200,41 +204,38 @@ Voice::Block Voice::prepareBlock()
         cached.keyOctaves = (float) ((double) keytrack * std::log2 (targetHz / middleCHz));
     }
 
-    const float lfoamount = value[lfoamountParameter];
-    const float userlevel = value[userlevelParameter];
-    const float subLevel = depth * 0.4f;
+    Block block (sampleRate);
+    block.cutoff = value[cutoffParameter];
+    block.egfilter = value[egfilterParameter];
+    block.egpitch = value[egpitchParameter];
+    block.lfoamount = value[lfoamountParameter];
+    block.osc1 = value[osc1Parameter];
+    block.osc2 = value[osc2Parameter];
+    block.shape1 = value[shape1Parameter];
+    block.shape2 = value[shape2Parameter];
+    block.userlevel = value[userlevelParameter];
+    block.wheelcutoff = value[wheelcutoffParameter];
+    block.lfowave = (int) value[lfowaveParameter];
+    block.wave1 = (int) value[wave1Parameter];
+    block.wave2 = (int) value[wave2Parameter];
     // What each stage needs; a stage whose result is multiplied by 0 is left out.
-    const bool lfoUsed = lfoamount != 0.0f;
-    return {value[cutoffParameter],
-            value[egfilterParameter],
-            value[egpitchParameter],
-            lfoamount,
-            value[osc1Parameter],
-            value[osc2Parameter],
-            value[shape1Parameter],
-            value[shape2Parameter],
-            userlevel,
-            value[wheelcutoffParameter],
-            (int) value[lfowaveParameter],
-            (int) value[wave1Parameter],
-            (int) value[wave2Parameter],
-            lfoUsed,
-            lfoUsed && lfodest == 0,
-            lfoUsed && lfodest == 1,
-            lfoUsed && lfodest == 2,
-            userlevel != 0.0f,
-            mode == 1 ? subLevel : 0.0f,
-            1.2f * resonance - 1.4f,
-            modWheel[(size_t) channelIndex].load(),
-            cached.keyOctaves,
-            cached.glideCoefficient,
-            cached.userRatio,
-            cached.ratio1,
-            cached.ratio2,
-            (double) value[lforateParameter] / sampleRate,
-            1.0 / sampleRate,
-            user,
-            dsp::FilterRange (sampleRate)};
+    block.lfoUsed = block.lfoamount != 0.0f;
+    block.lfoToPitch = block.lfoUsed && lfodest == 0;
+    block.lfoToWidth = block.lfoUsed && lfodest == 1;
+    block.lfoToCutoff = block.lfoUsed && lfodest == 2;
+    block.userUsed = block.userlevel != 0.0f;
+    block.subLevel = mode == 1 ? depth * 0.4f : 0.0f;
+    block.k = 1.2f * resonance - 1.4f;
+    block.wheelTarget = modWheel[(size_t) channelIndex].load();
+    block.keyOctaves = cached.keyOctaves;
+    block.glideCoefficient = cached.glideCoefficient;
+    block.userRatio = cached.userRatio;
+    block.ratio1 = cached.ratio1;
+    block.ratio2 = cached.ratio2;
+    block.lfoIncrement = (double) value[lforateParameter] / sampleRate;
+    block.perSample = 1.0 / sampleRate;
+    block.user = user;
+    return block;
 }
 
 void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
