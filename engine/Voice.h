@@ -150,14 +150,14 @@ private:
 
     // The render's stages, in their order; a chunk is at most 64 samples of one block.
     Block prepareBlock();
-    bool runGlide (const Block& block, Chunk& chunk, int n);
-    void runLfo (const Block& block, Chunk& chunk, int n);
-    bool runPitch (const Block& block, Chunk& chunk, bool modConstant, int n);
-    void runSteps (const Block& block, Chunk& chunk, bool constant, int n);
-    void runUser (const Block& block, Chunk& chunk, bool constantFrequency, int n);
-    void runMixer (const Block& block, Chunk& chunk, int n);
-    void runFilter (const Block& block, Chunk& chunk, bool modConstant, int n);
-    void addOutput (juce::AudioBuffer<float>& buffer, int start, Chunk& chunk, int n);
+    bool runGlide (const Block& block, Chunk& chunk, int chunkLength);
+    void runLfo (const Block& block, Chunk& chunk, int chunkLength);
+    bool runPitch (const Block& block, Chunk& chunk, bool modConstant, int chunkLength);
+    void runSteps (const Block& block, Chunk& chunk, bool constant, int chunkLength);
+    void runUser (const Block& block, Chunk& chunk, bool constantFrequency, int chunkLength);
+    void runMixer (const Block& block, Chunk& chunk, int chunkLength);
+    void runFilter (const Block& block, Chunk& chunk, bool modConstant, int chunkLength);
+    void addOutput (juce::AudioBuffer<float>& buffer, int start, Chunk& chunk, int chunkLength);
 
     // Per-block quantities that need a power or an exponential, kept while their inputs stay.
     struct Cached
