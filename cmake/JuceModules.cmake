@@ -49,6 +49,19 @@ target_compile_definitions(tavu_juce_modules
         JUCE_VST3_CAN_REPLACE_VST2=0
         JUCE_DISPLAY_SPLASH_SCREEN=0)
 
+# The Standalone's audio devices on Linux: ALSA and JACK, which most Linux audio set-ups
+# offer (jackd, PipeWire's JACK). JUCE opens libjack.so.0 itself when it looks for JACK
+# devices, so the build needs only JACK's header and the programs run without the library.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    find_path(TAVU_JACK_INCLUDE_DIR jack/jack.h)
+    if(NOT TAVU_JACK_INCLUDE_DIR)
+        message(FATAL_ERROR "JACK's header jack/jack.h is needed for the Standalone's JACK devices "
+                            "(apt-get install libjack-jackd2-dev)")
+    endif()
+    target_include_directories(tavu_juce_modules PRIVATE "${TAVU_JACK_INCLUDE_DIR}")
+    target_compile_definitions(tavu_juce_modules PUBLIC JUCE_JACK=1)
+endif()
+
 # Users see what the modules' own targets would give them: the module folders, the
 # bundled SDKs' include folders, JUCE_MODULE_AVAILABLE_<module>, JUCE's standard
 # definitions. The plug-in's identity stays out (it is private, see above).
