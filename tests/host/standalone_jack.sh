@@ -55,11 +55,7 @@ done
 sleep 2
 still_running "$app" "$work/first.log" "after its window showed"
 kill -TERM "$app"
-for _ in $(seq 50); do
-    kill -0 "$app" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$app" 2>/dev/null && fail "the Standalone did not end within 5 s of a TERM"
+ends_within 5 "$app" || fail "the Standalone did not end within 5 s of a TERM"
 note "window shown, ended on TERM"
 
 note "a JACK server of its own"
