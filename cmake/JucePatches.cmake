@@ -279,6 +279,8 @@ function(tavu_patch_juce_module module)
     tavu_replace_juce_unit(${library} "${modules_dir}" "${unit}")
 
     set_property(SOURCE "${TAVU_JUCE_PATCHED_DIR}/${unit}" APPEND PROPERTY COMPILE_OPTIONS ${flags})
+    # A patched module keeps UBSan in the AddressSanitizer build (cmake/JuceModules.cmake).
+    set_property(GLOBAL APPEND PROPERTY TAVU_JUCE_PATCHED_MODULES ${module})
 endfunction()
 
 tavu_patch_juce_plugin_client(VST3 "${TAVU_JUCE_PATCHES_DIR}/vst3-private-data-size.patch"

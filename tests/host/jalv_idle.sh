@@ -173,11 +173,7 @@ for name in "${names[@]}"; do
     fi
 done
 for name in "${names[@]}"; do
-    for _ in $(seq 100); do
-        kill -0 "${host_pid[$name]}" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "${host_pid[$name]}" 2>/dev/null && fail "$name did not close within ten seconds of being told to"
+    ends_within 10 "${host_pid[$name]}" || fail "$name did not close within ten seconds of being told to"
     wait "${wrapper_pid[$name]}"
     status=$?
     [ "$status" -eq 0 ] || fail "$name ended with status $status: $(tail -5 "$work/$name.log")"

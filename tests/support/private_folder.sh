@@ -9,6 +9,8 @@
 # desktop's settings out, read and write. Without DISPLAY, DISPLAY names no server
 # (programs would otherwise try ":0", which may be another test's Xvfb). LC_ALL=C
 # makes the numbers the script reads and writes the same under any user's locale.
+# JACK clients (the Standalone looks for JACK devices) look for a server of a name
+# no server has, not the user's (tests/host/jack_server.sh names the one a test starts).
 #
 # remove_private_folder removes it again, only in the shell that made it (a
 # subshell running the same trap leaves it alone). TAVU_KEEP_WORK=1 keeps it.
@@ -37,6 +39,7 @@ private_folder ()
     # write numbers in it (mawk under de_DE reads a field "0.5" as 0 and prints 0.5 as
     # "0,5"), and so do the programs they start.
     export LC_ALL=C
+    export JACK_DEFAULT_SERVER="tavu-none-${work##*/}"
 }
 
 remove_private_folder ()
