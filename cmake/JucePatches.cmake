@@ -28,9 +28,12 @@
 #      the installed unit is replaced by the copied one, which includes the copied files
 #      by their relative paths. The other relative includes are not copied:
 #      -iquote <installed folder of each copied file> lets them find the installed
-#      files, the very ones the unpatched unit would include. A format library passes
-#      the -iquote folders on to the targets that compile its unit; a module's copied
-#      unit gets them as a compile option of that one source file.
+#      files, the very ones the unpatched unit would include. A definition
+#      TAVU_JUCE_COPIES_<hash of the list of copies> goes with them, so that a new copy
+#      (which the object's recorded dependencies cannot name yet) compiles the unit
+#      again, past the compiler cache too. A format library passes these flags on to the
+#      targets that compile its unit; a module's copied unit gets them as compile
+#      options of that one source file.
 #
 # A patch or the installed file changing re-runs the configure. The host tests check
 # that the installed files still match their Debian package, that each build-tree copy
@@ -78,6 +81,19 @@
 #                                 digit ("-z" was 74 below zero); now a syntax error.
 #   core-json-nesting-depth.patch the JSON reader recursed once per level of nesting;
 #                                 text nested more than 256 levels is now an error.
+#   core-string-double-locale.patch
+#                                 String (double) and the doubles of XML, var and JSON
+#                                 were written in the global C++ locale: where a host
+#                                 had made that de_DE, a state saved "11.659,998" and
+#                                 "0,". They are now written in the classic locale.
+#   core-whitespace-locale.patch  JUCE's white space (trim, the number readers, the JSON
+#                                 and XML parsers) came from iswspace, which follows the
+#                                 process's LC_CTYPE: under a UTF-8 locale U+2003 before
+#                                 a number was skipped, in "C" not. It is now the C
+#                                 locale's white space in every locale.
+#   core-zip-entry-crc.patch      ZipFile never compared an entry's bytes with the CRC-32
+#                                 of the zip's directory; createStreamForEntry now gives
+#                                 no stream for an entry whose content does not match it.
 #   audio-formats-wav-channel-mask.patch
 #                                 the WAV reader's channel layout for an extensible file
 #                                 of hundreds of channels ran past the values of
@@ -119,12 +135,13 @@ endif()
 set(TAVU_JUCE_PATCHED_DIR "${PROJECT_BINARY_DIR}/juce-patched")
 set(TAVU_JUCE_PATCHES_DIR "${CMAKE_CURRENT_LIST_DIR}/juce-patches")
 
-# tavu_stage_juce_patches(<name> <modules dir> <units> <quote dirs variable> <patch>...):
+# tavu_stage_juce_patches(<name> <modules dir> <units> <flags variable> <patch>...):
 # copies the units (a list: the unit file and whatever else must sit next to the
 # copies) and every file a patch changes into ${TAVU_JUCE_PATCHED_DIR}, with the
 # patches applied in the order given (through a staging folder of its own, <name>).
-# Sets the variable to the installed folders of the copied files, for -iquote.
-function(tavu_stage_juce_patches name modules_dir units quote_dirs_variable)
+# Sets the variable to the flags that compiling the copied units needs: -iquote to the
+# installed folders of the copied files, and a definition naming the set of copies.
+function(tavu_stage_juce_patches name modules_dir units flags_variable)
     set(staging "${PROJECT_BINARY_DIR}/juce-patched-staging/${name}")
 
     # The files to copy: the units and every file a patch changes ("+++ b/<path>").
@@ -181,7 +198,14 @@ function(tavu_stage_juce_patches name modules_dir units quote_dirs_variable)
     endforeach()
     set_property(GLOBAL APPEND PROPERTY TAVU_JUCE_PATCHED_FILES ${files})
 
-    set(${quote_dirs_variable} "${quote_dirs}" PARENT_SCOPE)
+    # A file copied for the first time (a new patch for a file that no patch changed
+    # before) is one the copied units' objects do not depend on yet: their dependency
+    # lists name the installed file, which has not changed, and ccache's direct mode
+    # checks only the files it recorded. So the units' flags name the set of copies, and
+    # a new set compiles them again.
+    string(MD5 copies "${files}")
+    list(TRANSFORM quote_dirs PREPEND "-iquote")
+    set(${flags_variable} ${quote_dirs} "-DTAVU_JUCE_COPIES_${copies}" PARENT_SCOPE)
 endfunction()
 
 # Removes the copies that no patch names any more. A copy left next to a copied unit
@@ -230,13 +254,12 @@ function(tavu_patch_juce_plugin_client format)
         string(REGEX REPLACE "^#include \"([^\"]*)\".*$" "juce_audio_plugin_client/\\1" path "${line}")
         list(APPEND units "${path}")
     endforeach()
-    tavu_stage_juce_patches(${format} "${modules_dir}" "${units}" quote_dirs ${ARGN})
+    tavu_stage_juce_patches(${format} "${modules_dir}" "${units}" flags ${ARGN})
     tavu_replace_juce_unit(${library} "${modules_dir}" "${unit}")
 
     # Quoted includes are looked up next to the including file first, so -iquote only
     # serves the copies' relative includes; the installed units find theirs as before.
-    list(TRANSFORM quote_dirs PREPEND "-iquote")
-    target_compile_options(${library} INTERFACE ${quote_dirs})
+    target_compile_options(${library} INTERFACE ${flags})
 endfunction()
 
 # tavu_patch_juce_module(<module> <patch>...): compiles the unit <module>/<module>.cpp
@@ -252,11 +275,12 @@ function(tavu_patch_juce_module module)
 
     get_target_property(modules_dir juce::${module} INTERFACE_JUCE_MODULE_PATH)
     set(unit "${module}/${module}.cpp")
-    tavu_stage_juce_patches(${module} "${modules_dir}" "${unit}" quote_dirs ${ARGN})
+    tavu_stage_juce_patches(${module} "${modules_dir}" "${unit}" flags ${ARGN})
     tavu_replace_juce_unit(${library} "${modules_dir}" "${unit}")
 
-    list(TRANSFORM quote_dirs PREPEND "-iquote")
-    set_property(SOURCE "${TAVU_JUCE_PATCHED_DIR}/${unit}" APPEND PROPERTY COMPILE_OPTIONS ${quote_dirs})
+    set_property(SOURCE "${TAVU_JUCE_PATCHED_DIR}/${unit}" APPEND PROPERTY COMPILE_OPTIONS ${flags})
+    # A patched module keeps UBSan in the AddressSanitizer build (cmake/JuceModules.cmake).
+    set_property(GLOBAL APPEND PROPERTY TAVU_JUCE_PATCHED_MODULES ${module})
 endfunction()
 
 tavu_patch_juce_plugin_client(VST3 "${TAVU_JUCE_PATCHES_DIR}/vst3-private-data-size.patch"
@@ -273,7 +297,10 @@ tavu_patch_juce_module(juce_core "${TAVU_JUCE_PATCHES_DIR}/core-file-name-utf8.p
     "${TAVU_JUCE_PATCHES_DIR}/core-string-pool-hash.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-json-number-digits.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-json-minus-sign.patch"
-    "${TAVU_JUCE_PATCHES_DIR}/core-json-nesting-depth.patch")
+    "${TAVU_JUCE_PATCHES_DIR}/core-json-nesting-depth.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-string-double-locale.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-whitespace-locale.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-zip-entry-crc.patch")
 tavu_patch_juce_module(juce_audio_formats "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-channel-mask.patch"
     "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-chunk-lengths.patch"
     "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-rf64-length.patch")

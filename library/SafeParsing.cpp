@@ -5,8 +5,12 @@
 #include "common/XmlLimits.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
+#if JUCE_MAC
+#include <xlocale.h>
+#endif
 
 namespace library
 {
@@ -87,8 +91,12 @@ bool parseParameterNumber (const juce::var& value, double& out)
     if (text.empty())
         return false;
 
+    // strtod reads after the process's locale, which the host sets: under de_DE it
+    // stopped at the point of "1234.5" and took "1234,5". The C locale's reads the same
+    // forms everywhere (made once; the C locale never needs loading).
+    static const locale_t cLocale = newlocale (LC_ALL_MASK, "C", nullptr);
     char* end = nullptr;
-    const double number = std::strtod (text.c_str(), &end);
+    const double number = strtod_l (text.c_str(), &end, cLocale);
     if (end == text.c_str() || *end != '\0' || !std::isfinite (number))
         return false;
 

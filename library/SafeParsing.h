@@ -35,6 +35,7 @@ juce::var parseBankText (const juce::String& text);
 bool decodeWavText (const juce::String& text, juce::MemoryBlock& out);
 
 // A parameter value of a patch or a restored state: the whole trimmed text must be one
-// finite strtod number (so nan, inf, 440Hz and an empty text are none).
+// finite number as strtod reads it in the C locale, whatever locale the process has (so
+// nan, inf, 440Hz, 0,5 and an empty text are none; 0x1p-2 and +.5 are numbers).
 bool parseParameterNumber (const juce::var& value, double& out);
 } // namespace library
