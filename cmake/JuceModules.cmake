@@ -47,7 +47,11 @@ target_compile_definitions(tavu_juce_modules
         JUCE_USE_OGGVORBIS=0
         JUCE_USE_MP3AUDIOFORMAT=0
         JUCE_VST3_CAN_REPLACE_VST2=0
-        JUCE_DISPLAY_SPLASH_SCREEN=0)
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        # A Debug build sends each failed jassert through the current juce::Logger
+        # (juce::logAssertion), where the tests' main can see it; without this JUCE
+        # prints it straight to the error stream. Release builds keep no assertions.
+        $<$<CONFIG:Debug>:JUCE_LOG_ASSERTIONS=1>)
 
 # The Standalone's audio devices on Linux: ALSA and JACK, which most Linux audio set-ups
 # offer (jackd, PipeWire's JACK). JUCE opens libjack.so.0 itself when it looks for JACK
