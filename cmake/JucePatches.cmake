@@ -45,10 +45,15 @@
 #                                 labels) normalised values while ranges and host values
 #                                 are in the range's units; now each point has its value
 #                                 in those units (a choice's index).
-#   core-file-name-utf8.patch     the Linux directory iterator made a String of each
-#                                 name as if it were well-formed UTF-8: an overlong
-#                                 sequence in a name wrote past the String's buffer.
-#                                 Names that are not well-formed UTF-8 are now skipped.
+#   core-string-utf8.patch        a String made from UTF-8 bytes sized its buffer by the
+#                                 decoded characters and copied the raw bytes: overlong
+#                                 pairs (in HOME, TMPDIR, the working folder, argv[0], a
+#                                 file name) wrote past it. Every way in now stores
+#                                 well-formed UTF-8, each maximal ill-formed subsequence
+#                                 as one U+FFFD.
+#   core-file-name-utf8.patch     the Linux directory iterator listed names that are not
+#                                 well-formed UTF-8 under a String that names another
+#                                 file or none; such names are now skipped.
 #   core-xml-attribute-speed.patch
 #                                 XmlDocument appended each entity and each run of text
 #                                 of an attribute value to its String, copying the whole
@@ -265,6 +270,7 @@ tavu_patch_juce_plugin_client(LV2 "${TAVU_JUCE_PATCHES_DIR}/lv2-scale-point-valu
                               "${TAVU_JUCE_PATCHES_DIR}/linux-message-thread-sleeps.patch"
                               "${TAVU_JUCE_PATCHES_DIR}/lv2-message-thread-include.patch")
 tavu_patch_juce_module(juce_core "${TAVU_JUCE_PATCHES_DIR}/core-file-name-utf8.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-string-utf8.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-xml-attribute-speed.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-xml-hex-reference-end.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-xml-instruction-before-text.patch"

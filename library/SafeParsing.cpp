@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 
 namespace library
 {
@@ -37,10 +39,19 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBytes (const void* data, size_t si
 
 juce::var parseBankText (const juce::String& text)
 {
-    if (!validUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8()) || !JsonLimits::withinLimits (text.toRawUTF8(), maxNestingDepth))
+    if (!JsonLimits::withinLimits (text.toRawUTF8(), maxNestingDepth))
         return {};
 
     return juce::JSON::parse (text);
+}
+
+juce::var parseBankBytes (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    if (size > (size_t) std::numeric_limits<int>::max() || std::memchr (bytes, 0, size) != nullptr || !validUtf8 (bytes, size))
+        return {};
+
+    return parseBankText (juce::String::createStringFromData (bytes, (int) size));
 }
 
 bool decodeWavText (const juce::String& text, juce::MemoryBlock& out)

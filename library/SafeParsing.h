@@ -23,10 +23,15 @@ constexpr int maxNestingDepth = 256;
 // safely: absurd nesting, a truncated character reference, an instruction in an element).
 std::unique_ptr<juce::XmlElement> xmlFromStateBytes (const void* data, size_t size);
 
-// JSON::parse of a bank text, or void when it is not well-formed UTF-8, its arrays and
-// objects nest deeper than maxNestingDepth or an object has more than
-// JsonLimits::maxKeysPerObject keys (common/JsonLimits.h), or it does not parse.
+// JSON::parse of a bank text, or void when its arrays and objects nest deeper than
+// maxNestingDepth or an object has more than JsonLimits::maxKeysPerObject keys
+// (common/JsonLimits.h), or it does not parse.
 juce::var parseBankText (const juce::String& text);
+
+// parseBankText of a bank file's bytes, or void when they are not well-formed UTF-8 (a
+// byte-order mark may come first) or hold a zero byte. Checked on the bytes: the String
+// made of them holds U+FFFD for damaged bytes, and a zero would end the text early.
+juce::var parseBankBytes (const void* data, size_t size);
 
 // Decodes JUCE's base-64 form ("<byte count>.<6-bit groups>") into out. False when the
 // text has no "." or announces a byte count that no text of the accepted length can
