@@ -1,6 +1,6 @@
-// Text from outside that is not what it seems: bytes that are not UTF-8 in bank files,
-// and a working folder or HOME whose name no juce::String can hold (an overlong pair,
-// which JUCE's conversion once copied past the end of its buffer).
+// Text from outside that is not what it seems: escaped UTF-16 pairs and bytes that are
+// not UTF-8 in bank files, and a working folder or HOME whose name no juce::String can
+// hold (an overlong pair, which JUCE's conversion once copied past the end of its buffer).
 
 #include "LibraryFixtures.h"
 #include "support/LargeStates.h"
@@ -14,6 +14,7 @@ using namespace libtest;
 
 namespace
 {
+const std::string grinning = "\xf0\x9f\x98\x80";
 const std::string replacement = "\xef\xbf\xbd";
 
 // Sixteen overlong pairs: more than the few bytes of slack at the end of a String's
@@ -56,6 +57,43 @@ void writeRawFile (const std::string& path, const std::string& bytes)
     std::fclose (file);
 }
 } // namespace
+
+TEST (BankText, EscapedPairIsOneCharacterThroughSaveAndRestore)
+{
+    TempFolder temp;
+    Processor processor;
+    const auto file =
+        writeBytes (temp.file ("pairs.tavubank"), bankWithTexts ("Smile \\ud83d\\ude00", "\\uD83D\\uDE00 Ann", "Pad \\ud83d\\ude00"));
+    ASSERT_TRUE (processor.openTavuSource (file)) << status (processor);
+
+    const auto name = utf8 ("Smile " + grinning);
+    const auto author = utf8 (grinning + " Ann");
+    const auto category = utf8 ("Pad " + grinning);
+    EXPECT_EQ (processor.getProgramName (0), name);
+    EXPECT_EQ (property (processor, "patchAuthor"), author);
+    EXPECT_EQ (property (processor, "patchCategory"), category);
+    EXPECT_EQ (status (processor), category + " - " + author);
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    Processor restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (restored.getProgramName (0), name);
+    EXPECT_EQ (property (restored, "patchAuthor"), author);
+    EXPECT_EQ (property (restored, "patchCategory"), category);
+    EXPECT_TRUE (property (restored, "importReport").contains ("Author: " + author + "\nCategory: " + category));
+}
+
+TEST (BankText, LoneSurrogatesBecomeTheReplacementCharacter)
+{
+    TempFolder temp;
+    Processor processor;
+    const auto file = writeBytes (temp.file ("lone.tavubank"), bankWithTexts ("A\\ud83d", "\\ude00", "x\\ud83d\\u0041"));
+    ASSERT_TRUE (processor.openTavuSource (file)) << status (processor);
+    EXPECT_EQ (processor.getProgramName (0), utf8 ("A" + replacement));
+    EXPECT_EQ (property (processor, "patchAuthor"), utf8 (replacement));
+    EXPECT_EQ (property (processor, "patchCategory"), utf8 ("x" + replacement + "A"));
+}
 
 namespace
 {
