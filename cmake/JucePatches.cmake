@@ -87,6 +87,8 @@
 #                                 the JSON reader took an escaped UTF-16 pair as two
 #                                 lone surrogates (garbage); it is now one character,
 #                                 and a lone surrogate is U+FFFD.
+#   core-json-trailing-text.patch JSON::parse ignored whatever followed the value; only
+#                                 white space may follow it now.
 #   audio-formats-wav-channel-mask.patch
 #                                 the WAV reader's channel layout for an extensible file
 #                                 of hundreds of channels ran past the values of
@@ -284,7 +286,8 @@ tavu_patch_juce_module(juce_core "${TAVU_JUCE_PATCHES_DIR}/core-file-name-utf8.p
     "${TAVU_JUCE_PATCHES_DIR}/core-json-number-digits.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-json-minus-sign.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-json-nesting-depth.patch"
-    "${TAVU_JUCE_PATCHES_DIR}/core-json-surrogate-pairs.patch")
+    "${TAVU_JUCE_PATCHES_DIR}/core-json-surrogate-pairs.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-json-trailing-text.patch")
 tavu_patch_juce_module(juce_audio_formats "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-channel-mask.patch"
     "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-chunk-lengths.patch"
     "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-rf64-length.patch")

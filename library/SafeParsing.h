@@ -25,7 +25,8 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBytes (const void* data, size_t si
 
 // JSON::parse of a bank text, or void when its arrays and objects nest deeper than
 // maxNestingDepth or an object has more than JsonLimits::maxKeysPerObject keys
-// (common/JsonLimits.h), or it does not parse.
+// (common/JsonLimits.h), or it does not parse (anything but white space after the bank
+// included).
 juce::var parseBankText (const juce::String& text);
 
 // parseBankText of a bank file's bytes, or void when they are not well-formed UTF-8 (a

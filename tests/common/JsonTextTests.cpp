@@ -1,5 +1,6 @@
-// JUCE's JSON reader on the text of strings (core-json-surrogate-pairs.patch): an escaped
-// UTF-16 pair is one character, a lone surrogate is U+FFFD.
+// JUCE's JSON reader on the text of strings and on what follows the value (the patches
+// core-json-surrogate-pairs.patch and core-json-trailing-text.patch): an escaped UTF-16
+// pair is one character, a lone surrogate is U+FFFD, and only white space may follow.
 
 #include "common/Utf8.h"
 
@@ -71,4 +72,44 @@ TEST (JuceJsonText, WrittenTextReadsBack)
     const auto written = juce::JSON::toString (juce::var (juce::Array<juce::var>{original}), true);
     ASSERT_TRUE (written.contains ("\\ud83d\\ude00")) << written;
     EXPECT_EQ (juce::JSON::parse (written)[0].toString(), original);
+}
+
+namespace
+{
+struct TrailingCase
+{
+    const char* what;
+    std::string text;
+    bool parses;
+};
+
+const TrailingCase trailingCases[] = {
+    {"nothing after", "{\"a\": 1}", true},
+    {"JSON's white space after", "{\"a\": 1} \t\r\n \n", true},
+    {"white space before", " \n{\"a\": 1}", true},
+    {"a second object", "{\"a\": 1}{\"b\": 2}", false},
+    {"a second object after a line break", "{\"a\": 1}\n{\"b\": 2}\n", false},
+    {"a comma", "[1, 2],", false},
+    {"a closing bracket too many", "[1, 2]]", false},
+    {"garbage", "{\"a\": 1} garbage", false},
+    {"a letter right after", "[1]x", false},
+    {"a form feed, which JSON does not count as white space", "[1]\f", false},
+    {"no value, only white space", " \n ", true},
+};
+} // namespace
+
+TEST (JuceJsonText, OnlyWhiteSpaceMayFollowTheValue)
+{
+    for (const auto& c : trailingCases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::var result ("unchanged");
+        const auto outcome = juce::JSON::parse (juce::String (c.text), result);
+        EXPECT_EQ (outcome.wasOk(), c.parses) << outcome.getErrorMessage();
+        if (!c.parses)
+        {
+            EXPECT_EQ (result.toString(), "unchanged");
+            EXPECT_TRUE (juce::JSON::parse (juce::String (c.text)).isVoid());
+        }
+    }
 }

@@ -1,6 +1,7 @@
-// Text from outside that is not what it seems: escaped UTF-16 pairs and bytes that are
-// not UTF-8 in bank files, and a working folder or HOME whose name no juce::String can
-// hold (an overlong pair, which JUCE's conversion once copied past the end of its buffer).
+// Text from outside that is not what it seems: escaped UTF-16 pairs, text after the bank
+// and bytes that are not UTF-8 in bank files, and a working folder or HOME whose name
+// no juce::String can hold (an overlong pair, which JUCE's conversion once copied past
+// the end of its buffer).
 
 #include "LibraryFixtures.h"
 #include "support/LargeStates.h"
@@ -109,6 +110,9 @@ const BankBytesCase bankBytesCases[] = {
     {"WhiteSpaceAfter", bankWithTexts ("B", "Ann", "Pad") + " \r\n\t\n", true},
     {"ByteOrderMarkBefore", "\xef\xbb\xbf" + bankWithTexts ("B", "Ann", "Pad"), true},
     {"AccentedName", bankWithTexts ("Caf\xc3\xa9", "Ann", "Pad"), true},
+    {"SecondBankAfter", bankWithTexts ("B", "Ann", "Pad") + bankWithTexts ("C", "Ann", "Pad"), false},
+    {"GarbageAfter", bankWithTexts ("B", "Ann", "Pad") + " garbage", false},
+    {"BraceAfter", bankWithTexts ("B", "Ann", "Pad") + "}", false},
     {"ZeroByteAndGarbageAfter", bankWithTexts ("B", "Ann", "Pad") + std::string ("\0garbage", 8), false},
     {"ZeroByteAfter", bankWithTexts ("B", "Ann", "Pad") + std::string (1, '\0'), false},
     {"OverlongPairInName", bankWithTexts ("B\xc1\x81", "Ann", "Pad"), false},
@@ -123,8 +127,8 @@ class BankBytes : public testing::TestWithParam<BankBytesCase>
 };
 } // namespace
 
-// Damage that JUCE's conversion passed over: the file is refused as a damaged bank and the open bank, its position and the sound stay as
-// they were.
+// Damage that JUCE's conversion or its reader passed over: the file is refused as a
+// damaged bank and the open bank, its position and the sound stay as they were.
 TEST_P (BankBytes, OpenWholeOrNotAtAll)
 {
     TempFolder temp;
