@@ -9,6 +9,7 @@
 //   folder_scan     a folder of 500 patches and 500 files whose names are not UTF-8
 //   wav_12_bit      a 29-second 12-bit WAV, refused before any sample is read
 
+#include "BenchSupport.h"
 #include "engine/Processor.h"
 #include "support/HandWrittenWav.h"
 #include "support/LargeStates.h"
@@ -23,6 +24,7 @@
 namespace
 {
 using namespace largestates;
+using benchsupport::ScratchFolder;
 
 std::string freshStateXml()
 {
@@ -57,22 +59,6 @@ void reportBudget (benchmark::State& state)
     state.counters["of_budget"] =
         benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-
-// A folder of the system's temporary folder, removed with its contents at the end.
-struct ScratchFolder
-{
-    ScratchFolder()
-    {
-        auto pattern =
-            juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tavu-bench-XXXXXX").getFullPathName().toStdString();
-        if (::mkdtemp (pattern.data()) != nullptr)
-            folder = juce::File (pattern);
-    }
-
-    ~ScratchFolder() { folder.deleteRecursively(); }
-
-    juce::File folder;
-};
 
 void restore (benchmark::State& state)
 {
