@@ -12,6 +12,7 @@
 //                   opened as the browser source: 0 valid, 1 metadata and 2 program with
 //                   a CRC-32 that does not match, refused
 
+#include "BenchSupport.h"
 #include "engine/Processor.h"
 #include "prologue/PrologueFixtures.h"
 #include "support/HandWrittenWav.h"
@@ -27,6 +28,7 @@
 namespace
 {
 using namespace largestates;
+using benchsupport::ScratchFolder;
 
 std::string freshStateXml()
 {
@@ -63,22 +65,6 @@ void reportBudget (benchmark::State& state)
     state.counters["of_budget"] =
         benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-
-// A folder of the system's temporary folder, removed with its contents at the end.
-struct ScratchFolder
-{
-    ScratchFolder()
-    {
-        auto pattern =
-            juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tavu-bench-XXXXXX").getFullPathName().toStdString();
-        if (::mkdtemp (pattern.data()) != nullptr)
-            folder = juce::File (pattern);
-    }
-
-    ~ScratchFolder() { folder.deleteRecursively(); }
-
-    juce::File folder;
-};
 
 void restore (benchmark::State& state)
 {

@@ -48,10 +48,15 @@
 #                                 labels) normalised values while ranges and host values
 #                                 are in the range's units; now each point has its value
 #                                 in those units (a choice's index).
-#   core-file-name-utf8.patch     the Linux directory iterator made a String of each
-#                                 name as if it were well-formed UTF-8: an overlong
-#                                 sequence in a name wrote past the String's buffer.
-#                                 Names that are not well-formed UTF-8 are now skipped.
+#   core-string-utf8.patch        a String made from UTF-8 bytes sized its buffer by the
+#                                 decoded characters and copied the raw bytes: overlong
+#                                 pairs (in HOME, TMPDIR, the working folder, argv[0], a
+#                                 file name) wrote past it. Every way in now stores
+#                                 well-formed UTF-8, each maximal ill-formed subsequence
+#                                 as one U+FFFD.
+#   core-file-name-utf8.patch     the Linux directory iterator listed names that are not
+#                                 well-formed UTF-8 under a String that names another
+#                                 file or none; such names are now skipped.
 #   core-xml-attribute-speed.patch
 #                                 XmlDocument appended each entity and each run of text
 #                                 of an attribute value to its String, copying the whole
@@ -94,6 +99,12 @@
 #   core-zip-entry-crc.patch      ZipFile never compared an entry's bytes with the CRC-32
 #                                 of the zip's directory; createStreamForEntry now gives
 #                                 no stream for an entry whose content does not match it.
+#   core-json-surrogate-pairs.patch
+#                                 the JSON reader took an escaped UTF-16 pair as two
+#                                 lone surrogates (garbage); it is now one character,
+#                                 and a lone surrogate is U+FFFD.
+#   core-json-trailing-text.patch JSON::parse ignored whatever followed the value; only
+#                                 white space may follow it now.
 #   audio-formats-wav-channel-mask.patch
 #                                 the WAV reader's channel layout for an extensible file
 #                                 of hundreds of channels ran past the values of
@@ -289,6 +300,7 @@ tavu_patch_juce_plugin_client(LV2 "${TAVU_JUCE_PATCHES_DIR}/lv2-scale-point-valu
                               "${TAVU_JUCE_PATCHES_DIR}/linux-message-thread-sleeps.patch"
                               "${TAVU_JUCE_PATCHES_DIR}/lv2-message-thread-include.patch")
 tavu_patch_juce_module(juce_core "${TAVU_JUCE_PATCHES_DIR}/core-file-name-utf8.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-string-utf8.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-xml-attribute-speed.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-xml-hex-reference-end.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-xml-instruction-before-text.patch"
@@ -300,7 +312,9 @@ tavu_patch_juce_module(juce_core "${TAVU_JUCE_PATCHES_DIR}/core-file-name-utf8.p
     "${TAVU_JUCE_PATCHES_DIR}/core-json-nesting-depth.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-string-double-locale.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-whitespace-locale.patch"
-    "${TAVU_JUCE_PATCHES_DIR}/core-zip-entry-crc.patch")
+    "${TAVU_JUCE_PATCHES_DIR}/core-zip-entry-crc.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-json-surrogate-pairs.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-json-trailing-text.patch")
 tavu_patch_juce_module(juce_audio_formats "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-channel-mask.patch"
     "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-chunk-lengths.patch"
     "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-rf64-length.patch")

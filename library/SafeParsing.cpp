@@ -8,6 +8,8 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #if JUCE_MAC
 #include <xlocale.h>
 #endif
@@ -41,10 +43,39 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBytes (const void* data, size_t si
 
 juce::var parseBankText (const juce::String& text)
 {
-    if (!validUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8()) || !JsonLimits::withinLimits (text.toRawUTF8(), maxNestingDepth))
+    if (!JsonLimits::withinLimits (text.toRawUTF8(), maxNestingDepth))
         return {};
 
     return juce::JSON::parse (text);
+}
+
+juce::var parseBankBytes (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    if (size > (size_t) std::numeric_limits<int>::max())
+        return {};
+
+    // A bank reads as JUCE reads a text file (createStringFromData): UTF-16 after its
+    // byte-order mark, UTF-8, and bytes that are not UTF-8 as Windows-1252. What JUCE's
+    // test lets through as UTF-8 (overlong forms, encoded surrogates) must be well-formed
+    // UTF-8, since the String made of it holds U+FFFD in their place; and a zero byte
+    // would end the text early, hiding whatever follows it.
+    const bool utf16 = size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes) ||
+                                     juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes));
+    if (!utf16)
+    {
+        if (std::memchr (bytes, 0, size) != nullptr)
+            return {};
+        if (juce::CharPointer_UTF8::isValidString (bytes, (int) size) && !validUtf8 (bytes, size))
+            return {};
+    }
+
+    // UTF-16 is taken unit by unit, so a surrogate pair there comes out as two halves.
+    const auto text = juce::String::createStringFromData (bytes, (int) size);
+    if (!validUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        return {};
+
+    return parseBankText (text);
 }
 
 bool decodeWavText (const juce::String& text, juce::MemoryBlock& out)
