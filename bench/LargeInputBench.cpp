@@ -8,6 +8,9 @@
 //   bank_*          a bank file with hundreds of thousands of keys, opened as the browser source
 //   folder_scan     a folder of 500 patches and 500 files whose names are not UTF-8
 //   wav_12_bit      a 29-second 12-bit WAV, refused before any sample is read
+//   prologue_*      a 16 MiB library whose metadata is the largest read (1 MiB, deflated),
+//                   opened as the browser source: 0 valid, 1 metadata and 2 program with
+//                   a CRC-32 that does not match, refused
 //   flood_*         floods of elements, attributes, text, keys and array items: restored
 //                   (state), opened (patch, bank) or refused; each row's label names its
 //                   input, "peak_per_byte" is the peak memory taken over the input's size
@@ -15,12 +18,13 @@
 //   folder_100k_*   a patch folder of 100,000 entries, all valid or 10 of them, opened
 //                   by the user (open) and listed by a restore (restore)
 
+#include "BenchSupport.h"
 #include "common/XmlLimits.h"
 #include "engine/Processor.h"
 #include "library/FactoryBank.h"
+#include "prologue/PrologueFixtures.h"
 #include "support/HandWrittenWav.h"
 #include "support/LargeStates.h"
-#include "support/PeakMemory.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -33,6 +37,7 @@
 namespace
 {
 using namespace largestates;
+using benchsupport::ScratchFolder;
 
 std::string freshStateXml()
 {
@@ -53,6 +58,8 @@ const std::function<std::string (const std::string&)> inputs[] = {
     [] (const std::string& xml) { return distinctAttributeState (xml, 200000); }, // 200,000 distinct attribute names
     [] (const std::string& xml) { return distinctElementState (xml, 200000); },   // 200,000 distinct element names
     [] (const std::string& xml) { return wideRootState (xml, 200000); },          // 200,000 attributes on the root
+    [] (const std::string& xml) { return longNumberState (xml, 10000000); },      // a value of 10,000,000 digits
+    [] (const std::string& xml) { return spacedNumberState (xml, 2000000); },     // a value after 2,000,000 EM SPACEs
 };
 
 const char* const bankProgram = "{ \"name\": \"A\", \"author\": \"Ann\", \"category\": \"Pad\", \"parameters\": { } }";
@@ -68,22 +75,6 @@ void reportBudget (benchmark::State& state)
         benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// A folder of the system's temporary folder, removed with its contents at the end.
-struct ScratchFolder
-{
-    ScratchFolder()
-    {
-        auto pattern =
-            juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tavu-bench-XXXXXX").getFullPathName().toStdString();
-        if (::mkdtemp (pattern.data()) != nullptr)
-            folder = juce::File (pattern);
-    }
-
-    ~ScratchFolder() { folder.deleteRecursively(); }
-
-    juce::File folder;
-};
-
 void restore (benchmark::State& state)
 {
     const auto bytes = bytesOfXml (inputs[state.range (0)](freshStateXml()));
@@ -93,15 +84,17 @@ void restore (benchmark::State& state)
     reportBudget (state);
 }
 
-// Opens a file holding size bytes of data, as a patch or a bank by its name, once an iteration.
+// Opens a file holding size bytes of data, as a patch, a bank or a prologue library by its
+// name, once an iteration.
 void openFile (benchmark::State& state, const char* fileName, const void* data, size_t size)
 {
     ScratchFolder scratch;
     const auto file = scratch.folder.getChildFile (fileName);
     file.replaceWithData (data, size);
+    const bool library = file.hasFileExtension ("prlglib");
     Processor processor;
     for (auto _ : state)
-        benchmark::DoNotOptimize (processor.openTavuSource (file));
+        benchmark::DoNotOptimize (library ? processor.openPrologueSource (file) : processor.openTavuSource (file));
     reportBudget (state);
 }
 
@@ -182,16 +175,16 @@ const Flood bankFloods[] = {
 // input's size and whether it took the input.
 void floodCounters (benchmark::State& state, const Flood& flood, size_t size, const std::function<bool()>& operation)
 {
-    size_t peak = 0;
+    double peak = 0.0;
     bool taken = false;
     for (auto _ : state)
     {
-        const testsupport::PeakMemory memory;
+        const benchsupport::PeakMemory memory;
         taken = operation();
-        peak = std::max (peak, memory.bytes());
+        peak = std::max (peak, memory.grownBytes());
     }
     reportBudget (state);
-    state.counters["peak_per_byte"] = (double) peak / (double) size;
+    state.counters["peak_per_byte"] = peak / (double) size;
     state.counters["taken"] = taken ? 1.0 : 0.0;
     state.SetLabel (flood.what);
 }
@@ -273,13 +266,44 @@ void wavTwelveBit (benchmark::State& state)
         benchmark::DoNotOptimize (processor.loadBytes (bytes, "twelve.wav"));
     reportBudget (state);
 }
+
+// A library of 16 MiB: metadata of exactly 1 MiB (the document with a comment of random
+// letters inside its root, which deflate cannot shrink much), the program and a stored
+// padding entry.
+juce::MemoryBlock largestLibrary (juce::uint32 metadataCrcFlips, juce::uint32 programCrcFlips)
+{
+    using namespace PrologueFixtures;
+    const auto xml = metadata (1, 1);
+    juce::Random random (1);
+    juce::String comment;
+    const int letters = 1048576 - (int) xml.getNumBytesAsUTF8() - 7;
+    comment.preallocateBytes ((size_t) letters + 8);
+    for (int i = 0; i < letters; ++i)
+        comment += (juce::juce_wchar) ('a' + random.nextInt (26));
+    const auto document = xml.replace ("</KorgMSLibrarian_Data>", "<!--" + comment + "--></KorgMSLibrarian_Data>");
+
+    std::vector<Entry> entries{{"FileInformation.xml", textBlock (document), -1, true, -1, metadataCrcFlips},
+                               {programEntryName (0), initRecord(), -1, true, -1, programCrcFlips},
+                               {"padding.bin", juce::MemoryBlock()}};
+    const auto unpadded = rawZip (entries).getSize();
+    entries.back().data.setSize (16777216 - unpadded, true);
+    return rawZip (entries);
+}
+
+void prologue (benchmark::State& state)
+{
+    const juce::uint32 flips[][2] = {{0, 0}, {1, 0}, {0, 1}};
+    const auto bytes = largestLibrary (flips[state.range (0)][0], flips[state.range (0)][1]);
+    openFile (state, "large.prlglib", bytes.getData(), bytes.getSize());
+}
 } // namespace
 
-BENCHMARK (restore)->DenseRange (0, 8)->Unit (benchmark::kMillisecond)->Iterations (3);
-BENCHMARK (patch)->DenseRange (0, 8)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (restore)->DenseRange (0, 10)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (patch)->DenseRange (0, 10)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (bank)->DenseRange (0, 1)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (folderScan)->Name ("folder_scan")->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (wavTwelveBit)->Name ("wav_12_bit")->Unit (benchmark::kMillisecond);
+BENCHMARK (prologue)->DenseRange (0, 2)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (floodState)
     ->Name ("flood_state")
     ->DenseRange (0, (int) std::size (stateFloods) - 1)

@@ -47,7 +47,24 @@ target_compile_definitions(tavu_juce_modules
         JUCE_USE_OGGVORBIS=0
         JUCE_USE_MP3AUDIOFORMAT=0
         JUCE_VST3_CAN_REPLACE_VST2=0
-        JUCE_DISPLAY_SPLASH_SCREEN=0)
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        # A Debug build sends each failed jassert through the current juce::Logger
+        # (juce::logAssertion), where the tests' main can see it; without this JUCE
+        # prints it straight to the error stream. Release builds keep no assertions.
+        $<$<CONFIG:Debug>:JUCE_LOG_ASSERTIONS=1>)
+
+# The Standalone's audio devices on Linux: ALSA and JACK, which most Linux audio set-ups
+# offer (jackd, PipeWire's JACK). JUCE opens libjack.so.0 itself when it looks for JACK
+# devices, so the build needs only JACK's header and the programs run without the library.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    find_path(TAVU_JACK_INCLUDE_DIR jack/jack.h)
+    if(NOT TAVU_JACK_INCLUDE_DIR)
+        message(FATAL_ERROR "JACK's header jack/jack.h is needed for the Standalone's JACK devices "
+                            "(apt-get install libjack-jackd2-dev)")
+    endif()
+    target_include_directories(tavu_juce_modules PRIVATE "${TAVU_JACK_INCLUDE_DIR}")
+    target_compile_definitions(tavu_juce_modules PUBLIC JUCE_JACK=1)
+endif()
 
 # Users see what the modules' own targets would give them: the module folders, the
 # bundled SDKs' include folders, JUCE_MODULE_AVAILABLE_<module>, JUCE's standard
@@ -68,8 +85,10 @@ set_target_properties(tavu_juce_modules PROPERTIES
 # most of JUCE's modules at -O0, without UBSan's checks and without the fuzzers' coverage
 # feedback. The modules that read the bytes the tests and the fuzzers feed in keep all
 # three: text, XML, JSON and Base64 (juce_core), value trees (juce_data_structures),
-# MIDI (juce_audio_basics) and WAV (juce_audio_formats); juce_audio_processors, whose
-# parameter code a state's values reach, keeps UBSan at -O0. The tests and the fuzzers
+# MIDI (juce_audio_basics) and WAV (juce_audio_formats). At -O0, UBSan stays on in
+# juce_audio_processors, whose parameter code a state's values reach, and in every unit
+# that carries one of our patches (cmake/JucePatches.cmake: juce_events and
+# juce_gui_basics), so that our own lines there are checked. The tests and the fuzzers
 # check the project's code, which keeps every check, not JUCE's plug-in hosting, device,
 # drawing or windowing code; those modules were most of the build's time (2 cores, cold
 # cache: juce_audio_processors 119 s and juce_gui_basics 117 s at -O1 with the checks).
@@ -82,12 +101,12 @@ if(TAVU_SANITIZE STREQUAL "address")
     if(TAVU_FUZZ_COVERAGE)
         list(APPEND TAVU_JUCE_UNCHECKED_OPTIONS -fno-sanitize=fuzzer-no-link)
     endif()
+    get_property(patched_modules GLOBAL PROPERTY TAVU_JUCE_PATCHED_MODULES)
     foreach(module juce_audio_devices juce_audio_processors juce_audio_utils juce_events juce_graphics
                    juce_gui_basics juce_gui_extra)
         get_target_property(sources juce::${module} INTERFACE_SOURCES)
         set(options ${TAVU_JUCE_UNCHECKED_OPTIONS})
-        if(module STREQUAL "juce_audio_processors")
-            # A state's parameter values reach its parameter code: UBSan stays on there.
+        if(module STREQUAL "juce_audio_processors" OR module IN_LIST patched_modules)
             list(REMOVE_ITEM options -fno-sanitize=undefined)
         endif()
         # Appended: a patched copy of a unit (cmake/JucePatches.cmake) has options of its own.

@@ -28,9 +28,12 @@
 #      the installed unit is replaced by the copied one, which includes the copied files
 #      by their relative paths. The other relative includes are not copied:
 #      -iquote <installed folder of each copied file> lets them find the installed
-#      files, the very ones the unpatched unit would include. A format library passes
-#      the -iquote folders on to the targets that compile its unit; a module's copied
-#      unit gets them as a compile option of that one source file.
+#      files, the very ones the unpatched unit would include. A definition
+#      TAVU_JUCE_COPIES_<hash of the list of copies> goes with them, so that a new copy
+#      (which the object's recorded dependencies cannot name yet) compiles the unit
+#      again, past the compiler cache too. A format library passes these flags on to the
+#      targets that compile its unit; a module's copied unit gets them as compile
+#      options of that one source file.
 #
 # A patch or the installed file changing re-runs the configure. The host tests check
 # that the installed files still match their Debian package, that each build-tree copy
@@ -45,10 +48,15 @@
 #                                 labels) normalised values while ranges and host values
 #                                 are in the range's units; now each point has its value
 #                                 in those units (a choice's index).
-#   core-file-name-utf8.patch     the Linux directory iterator made a String of each
-#                                 name as if it were well-formed UTF-8: an overlong
-#                                 sequence in a name wrote past the String's buffer.
-#                                 Names that are not well-formed UTF-8 are now skipped.
+#   core-string-utf8.patch        a String made from UTF-8 bytes sized its buffer by the
+#                                 decoded characters and copied the raw bytes: overlong
+#                                 pairs (in HOME, TMPDIR, the working folder, argv[0], a
+#                                 file name) wrote past it. Every way in now stores
+#                                 well-formed UTF-8, each maximal ill-formed subsequence
+#                                 as one U+FFFD.
+#   core-file-name-utf8.patch     the Linux directory iterator listed names that are not
+#                                 well-formed UTF-8 under a String that names another
+#                                 file or none; such names are now skipped.
 #   core-xml-attribute-speed.patch
 #                                 XmlDocument appended each entity and each run of text
 #                                 of an attribute value to its String, copying the whole
@@ -84,6 +92,25 @@
 #                                 digit ("-z" was 74 below zero); now a syntax error.
 #   core-json-nesting-depth.patch the JSON reader recursed once per level of nesting;
 #                                 text nested more than 256 levels is now an error.
+#   core-string-double-locale.patch
+#                                 String (double) and the doubles of XML, var and JSON
+#                                 were written in the global C++ locale: where a host
+#                                 had made that de_DE, a state saved "11.659,998" and
+#                                 "0,". They are now written in the classic locale.
+#   core-whitespace-locale.patch  JUCE's white space (trim, the number readers, the JSON
+#                                 and XML parsers) came from iswspace, which follows the
+#                                 process's LC_CTYPE: under a UTF-8 locale U+2003 before
+#                                 a number was skipped, in "C" not. It is now the C
+#                                 locale's white space in every locale.
+#   core-zip-entry-crc.patch      ZipFile never compared an entry's bytes with the CRC-32
+#                                 of the zip's directory; createStreamForEntry now gives
+#                                 no stream for an entry whose content does not match it.
+#   core-json-surrogate-pairs.patch
+#                                 the JSON reader took an escaped UTF-16 pair as two
+#                                 lone surrogates (garbage); it is now one character,
+#                                 and a lone surrogate is U+FFFD.
+#   core-json-trailing-text.patch JSON::parse ignored whatever followed the value; only
+#                                 white space may follow it now.
 #   audio-formats-wav-channel-mask.patch
 #                                 the WAV reader's channel layout for an extensible file
 #                                 of hundreds of channels ran past the values of
@@ -125,12 +152,13 @@ endif()
 set(TAVU_JUCE_PATCHED_DIR "${PROJECT_BINARY_DIR}/juce-patched")
 set(TAVU_JUCE_PATCHES_DIR "${CMAKE_CURRENT_LIST_DIR}/juce-patches")
 
-# tavu_stage_juce_patches(<name> <modules dir> <units> <quote dirs variable> <patch>...):
+# tavu_stage_juce_patches(<name> <modules dir> <units> <flags variable> <patch>...):
 # copies the units (a list: the unit file and whatever else must sit next to the
 # copies) and every file a patch changes into ${TAVU_JUCE_PATCHED_DIR}, with the
 # patches applied in the order given (through a staging folder of its own, <name>).
-# Sets the variable to the installed folders of the copied files, for -iquote.
-function(tavu_stage_juce_patches name modules_dir units quote_dirs_variable)
+# Sets the variable to the flags that compiling the copied units needs: -iquote to the
+# installed folders of the copied files, and a definition naming the set of copies.
+function(tavu_stage_juce_patches name modules_dir units flags_variable)
     set(staging "${PROJECT_BINARY_DIR}/juce-patched-staging/${name}")
 
     # The files to copy: the units and every file a patch changes ("+++ b/<path>").
@@ -187,7 +215,14 @@ function(tavu_stage_juce_patches name modules_dir units quote_dirs_variable)
     endforeach()
     set_property(GLOBAL APPEND PROPERTY TAVU_JUCE_PATCHED_FILES ${files})
 
-    set(${quote_dirs_variable} "${quote_dirs}" PARENT_SCOPE)
+    # A file copied for the first time (a new patch for a file that no patch changed
+    # before) is one the copied units' objects do not depend on yet: their dependency
+    # lists name the installed file, which has not changed, and ccache's direct mode
+    # checks only the files it recorded. So the units' flags name the set of copies, and
+    # a new set compiles them again.
+    string(MD5 copies "${files}")
+    list(TRANSFORM quote_dirs PREPEND "-iquote")
+    set(${flags_variable} ${quote_dirs} "-DTAVU_JUCE_COPIES_${copies}" PARENT_SCOPE)
 endfunction()
 
 # Removes the copies that no patch names any more. A copy left next to a copied unit
@@ -236,13 +271,12 @@ function(tavu_patch_juce_plugin_client format)
         string(REGEX REPLACE "^#include \"([^\"]*)\".*$" "juce_audio_plugin_client/\\1" path "${line}")
         list(APPEND units "${path}")
     endforeach()
-    tavu_stage_juce_patches(${format} "${modules_dir}" "${units}" quote_dirs ${ARGN})
+    tavu_stage_juce_patches(${format} "${modules_dir}" "${units}" flags ${ARGN})
     tavu_replace_juce_unit(${library} "${modules_dir}" "${unit}")
 
     # Quoted includes are looked up next to the including file first, so -iquote only
     # serves the copies' relative includes; the installed units find theirs as before.
-    list(TRANSFORM quote_dirs PREPEND "-iquote")
-    target_compile_options(${library} INTERFACE ${quote_dirs})
+    target_compile_options(${library} INTERFACE ${flags})
 endfunction()
 
 # tavu_patch_juce_module(<module> <patch>...): compiles the unit <module>/<module>.cpp
@@ -258,11 +292,12 @@ function(tavu_patch_juce_module module)
 
     get_target_property(modules_dir juce::${module} INTERFACE_JUCE_MODULE_PATH)
     set(unit "${module}/${module}.cpp")
-    tavu_stage_juce_patches(${module} "${modules_dir}" "${unit}" quote_dirs ${ARGN})
+    tavu_stage_juce_patches(${module} "${modules_dir}" "${unit}" flags ${ARGN})
     tavu_replace_juce_unit(${library} "${modules_dir}" "${unit}")
 
-    list(TRANSFORM quote_dirs PREPEND "-iquote")
-    set_property(SOURCE "${TAVU_JUCE_PATCHED_DIR}/${unit}" APPEND PROPERTY COMPILE_OPTIONS ${quote_dirs})
+    set_property(SOURCE "${TAVU_JUCE_PATCHED_DIR}/${unit}" APPEND PROPERTY COMPILE_OPTIONS ${flags})
+    # A patched module keeps UBSan in the AddressSanitizer build (cmake/JuceModules.cmake).
+    set_property(GLOBAL APPEND PROPERTY TAVU_JUCE_PATCHED_MODULES ${module})
 endfunction()
 
 tavu_patch_juce_plugin_client(VST3 "${TAVU_JUCE_PATCHES_DIR}/vst3-private-data-size.patch"
@@ -271,6 +306,7 @@ tavu_patch_juce_plugin_client(LV2 "${TAVU_JUCE_PATCHES_DIR}/lv2-scale-point-valu
                               "${TAVU_JUCE_PATCHES_DIR}/linux-message-thread-sleeps.patch"
                               "${TAVU_JUCE_PATCHES_DIR}/lv2-message-thread-include.patch")
 tavu_patch_juce_module(juce_core "${TAVU_JUCE_PATCHES_DIR}/core-file-name-utf8.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-string-utf8.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-xml-attribute-speed.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-xml-hex-reference-end.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-xml-instruction-before-text.patch"
@@ -280,7 +316,12 @@ tavu_patch_juce_module(juce_core "${TAVU_JUCE_PATCHES_DIR}/core-file-name-utf8.p
     "${TAVU_JUCE_PATCHES_DIR}/core-string-pool-hash.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-json-number-digits.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-json-minus-sign.patch"
-    "${TAVU_JUCE_PATCHES_DIR}/core-json-nesting-depth.patch")
+    "${TAVU_JUCE_PATCHES_DIR}/core-json-nesting-depth.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-string-double-locale.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-whitespace-locale.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-zip-entry-crc.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-json-surrogate-pairs.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-json-trailing-text.patch")
 tavu_patch_juce_module(juce_audio_formats "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-channel-mask.patch"
     "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-chunk-lengths.patch"
     "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-rf64-length.patch")

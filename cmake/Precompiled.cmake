@@ -11,8 +11,8 @@
 # Only clang gains from it: it reads a precompiled header lazily, and a source of the
 # shared code compiled about five times faster with one (1.5 CPU-s instead of 7 in the
 # fuzzer build). GCC maps in the whole header (350 MB with -g) for each source, which
-# cost as much as it saved (a test program of seven sources compiled as one unit: 26 CPU-s
-# with it, 23 without).
+# cost as much as it saved (one test program, compiled as one unit, took 26 CPU-s with
+# it and 23 without).
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     set(tavu_precompile_default ON)
 else()
@@ -48,8 +48,8 @@ function(tavu_reuse_precompiled_headers target from)
 endfunction()
 
 # Unity builds: sources compiled together, a batch at a time, read JUCE's headers once
-# per batch. Each test program compiles as one unit (its seven sources took 80 CPU-s
-# one by one, 23 as one); the shared code in batches of 8, so that a build on several
+# per batch. Each test program compiles as one unit (one of them took 80 CPU-s source by
+# source and 23 as one unit); the shared code in batches of 8, so that a build on several
 # cores still has units to share out. Names a source keeps to itself (an anonymous
 # namespace, a static function) must differ from those of the other sources of its
 # target; a source that cannot can be left out with the source property

@@ -7,14 +7,23 @@ WaveDisplay::WaveDisplay (Processor& processor) : processorRef (processor) {}
 
 WaveDisplay::~WaveDisplay() = default;
 
+namespace
+{
+// Owner-based comparison: the same control block means the same asset, and an empty
+// pointer equals only an empty one.
+bool sameAsset (const std::weak_ptr<const UserAsset>& a, const MediaStore::AssetPtr& b)
+{
+    return !a.owner_before (b) && !b.owner_before (a);
+}
+} // namespace
+
 bool WaveDisplay::refresh()
 {
     const auto asset = processorRef.mediaStore.currentAsset();
-    // Owner-based comparison: the same control block means the same asset, and an
-    // empty pointer equals only an empty one.
-    if (!drawn.owner_before (asset) && !asset.owner_before (drawn))
+    if (sameAsset (requested, asset) && !strayPaint)
         return false;
-    drawn = asset;
+    requested = asset;
+    strayPaint = false;
     repaint();
     return true;
 }
@@ -34,7 +43,7 @@ void WaveDisplay::paint (juce::Graphics& g)
 
     // The copy keeps the asset alive while it is drawn; the store frees it later on this thread.
     const auto asset = processorRef.mediaStore.currentAsset();
-    drawn = asset;
+    strayPaint = strayPaint || !sameAsset (requested, asset);
 
     g.setColour (juce::Colour (0xFFB9CDE4));
     g.setFont (tavu::font (10.0f, false));

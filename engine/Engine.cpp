@@ -43,12 +43,8 @@ void Engine::noteOn (int midiChannel, int midiNoteNumber, float velocity)
         if (voice == nullptr)
             continue;
 
-        if (rawValue (*apvts.getRawParameterValue ("glide")) > 0.0f && lastNoteHz > 0.0)
-            voice->currentHz = lastNoteHz;
-
-        voice->channelIndex = channelIndex;
-        voice->note = midiNoteNumber;
-        voice->unisonCents = unison ? ((float) i - 0.5f) * depth * 40.0f : 0.0f;
+        const bool glides = rawValue (*apvts.getRawParameterValue ("glide")) > 0.0f && lastNoteHz > 0.0;
+        voice->assignNote (midiNoteNumber, channelIndex, unison ? ((float) i - 0.5f) * depth * 40.0f : 0.0f, glides ? lastNoteHz : 0.0);
 
         startVoice (voice, sound, midiChannel, midiNoteNumber, voiceVelocity);
         startedByThisNote = voice;

@@ -29,6 +29,20 @@ inline double sinWithinPi (double x)
     return sinNearZero (x);
 }
 
+// sin (2 pi p) for a phase p in [0, 1), double precision: within 7e-10 (the series' end at
+// pi / 2). The LFO's sine: it has always been taken with these operations, and the voice
+// rounds it to float on its way to the pitch, where a whole-WAV wavetable cycle turns every
+// rounding that comes out otherwise into a drift. Even the more accurate sinOfTurns moves
+// such sounds audibly (the render case wav-whole-cycle-lfo-pitch). Without branches, so
+// that loops over it vectorise.
+inline double sinOfPhase (double p)
+{
+    constexpr double pi = juce::MathConstants<double>::pi;
+    const double x = juce::MathConstants<double>::twoPi * (p < 0.5 ? p : p - 1.0);
+    const double folded = x > 0.5 * pi ? pi - x : (x < -0.5 * pi ? -pi - x : x);
+    return sinNearZero (folded);
+}
+
 // sin (x) for any moderate angle, reduced to [-pi, pi] in double precision.
 inline float sin (float angle)
 {

@@ -10,22 +10,36 @@
 
 namespace
 {
+// One VPM type, a row of "usertype"'s choices: its operators' settings and what it adds to them.
 struct VpmType
 {
+    enum Extra
+    {
+        none,
+        saturation,
+        modulatorNoise,        // noise blended into the modulator
+        modulatorAndPhaseNoise // and into the carrier's phase, drawn after the modulator's
+    };
+
     double ratio;
     double feedback;
     float index;
+    Extra extra;
+
+    bool saturated() const { return extra == saturation; }
+    bool noisyModulator() const { return extra == modulatorNoise || extra == modulatorAndPhaseNoise; }
+    bool noisyPhase() const { return extra == modulatorAndPhaseNoise; }
 };
 
 constexpr VpmType vpmTypes[8] = {
-    {1.0, 0.0, 4.0f}, // Sin 1
-    {2.0, 2.0, 4.0f}, // Sin 2 Feedback
-    {3.0, 0.0, 4.0f}, // Sin 3
-    {4.0, 0.0, 4.0f}, // Sin 4
-    {0.5, 2.0, 7.0f}, // Fat 1 (saturated)
-    {1.5, 0.0, 7.0f}, // Fat 2 (saturated)
-    {1.0, 0.0, 7.0f}, // Air 1 (noise in the modulator)
-    {1.0, 0.0, 7.0f}, // Air 2 (noise in the modulator and the phase)
+    {1.0, 0.0, 4.0f, VpmType::none},                   // Sin 1
+    {2.0, 2.0, 4.0f, VpmType::none},                   // Sin 2 Feedback
+    {3.0, 0.0, 4.0f, VpmType::none},                   // Sin 3
+    {4.0, 0.0, 4.0f, VpmType::none},                   // Sin 4
+    {0.5, 2.0, 7.0f, VpmType::saturation},             // Fat 1
+    {1.5, 0.0, 7.0f, VpmType::saturation},             // Fat 2
+    {1.0, 0.0, 7.0f, VpmType::modulatorNoise},         // Air 1
+    {1.0, 0.0, 7.0f, VpmType::modulatorAndPhaseNoise}, // Air 2
 };
 
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
@@ -85,20 +99,20 @@ Voice::UserBlock Voice::prepareUserBlock() const
 
     block.step = (asset->sampleRate / sampleRate) / juce::MidiMessage::getMidiNoteInHertz (root, 440.0);
 
-    const int n = asset->buffer.getNumSamples();
-    block.n = n;
-    if (n < 2)
+    const int wavLength = asset->buffer.getNumSamples();
+    block.wavLength = wavLength;
+    if (wavLength < 2)
         return block;
 
     // Wavetable: frames of the cycle length; samples past the last whole frame are never played.
-    const int length = juce::jlimit (0, 4, cycle) == 0 ? n : (128 << juce::jlimit (1, 4, cycle));
-    block.cycleLength = juce::jmin (length, n);
-    block.lastFrame = juce::jmax (1, n / block.cycleLength) - 1;
+    const int length = juce::jlimit (0, 4, cycle) == 0 ? wavLength : (128 << juce::jlimit (1, 4, cycle));
+    block.cycleLength = juce::jmin (length, wavLength);
+    block.lastFrame = juce::jmax (1, wavLength / block.cycleLength) - 1;
 
     // Sample: start, loop start and loop end, each kept inside the buffer.
-    block.start = juce::jlimit (0, n - 2, (int) (samplestart * (float) (n - 2)));
-    block.loopStart = juce::jmax (block.start, juce::jmin (n - 2, (int) (loopstart * (float) (n - 1))));
-    block.loopEnd = juce::jmax (block.loopStart + 2, juce::jmin (n, (int) (loopend * (float) n)));
+    block.start = juce::jlimit (0, wavLength - 2, (int) (samplestart * (float) (wavLength - 2)));
+    block.loopStart = juce::jmax (block.start, juce::jmin (wavLength - 2, (int) (loopstart * (float) (wavLength - 1))));
+    block.loopEnd = juce::jmax (block.loopStart + 2, juce::jmin (wavLength, (int) (loopend * (float) wavLength)));
     block.crossfade = juce::jmin ((block.loopEnd - block.loopStart) / 4, 128);
     return block;
 }
@@ -107,7 +121,7 @@ float Voice::wavSample (const UserBlock& block, float frequency)
 {
     const double increment = (double) frequency / sampleRate;
 
-    if (asset == nullptr || block.n < 2)
+    if (asset == nullptr || block.wavLength < 2)
         return 0.0f;
 
     const float* d = asset->buffer.getReadPointer (0);
@@ -151,10 +165,10 @@ float Voice::wavSample (const UserBlock& block, float frequency)
     }
     else
     {
-        if (samplePos >= (double) block.n)
+        if (samplePos >= (double) block.wavLength)
             return 0.0f;
 
-        u = readBetween (d, block.start, block.n, samplePos);
+        u = readBetween (d, block.start, block.wavLength, samplePos);
     }
 
     samplePos += block.step * (double) frequency;
@@ -174,7 +188,7 @@ void Voice::renderUser (const UserBlock& block, const float* frequency, float* o
 
     const auto& type = vpmTypes[block.type];
     const float s = block.shape;
-    const bool fat = block.type == 4 || block.type == 5;
+    const bool saturated = type.saturated();
     const float drive = 3.0f * s + 1.0f;
     const float depth = type.index * s;
 
@@ -196,7 +210,7 @@ void Voice::renderUser (const UserBlock& block, const float* frequency, float* o
             const auto c = (float) (twoPi * carrier);
             const auto m = (float) std::sin (twoPi * modulator + type.feedback * (double) previous * (double) s);
             float o = fastmath::sin (c + depth * m);
-            if (fat)
+            if (saturated)
                 o = fastmath::tanh (drive * o);
             out[i] = previous = o;
         }
@@ -222,23 +236,23 @@ void Voice::renderUser (const UserBlock& block, const float* frequency, float* o
         mod[i] = (float) fastmath::sinOfTurns (modulators[i]);
 
     float angle[maximumCount];
-    if (block.type >= 6)
+    if (type.noisyModulator())
     {
-        // Noise in the modulator; Air 2 also draws the phase noise, after it, for each sample.
+        // Noise in the modulator; with phase noise each sample draws that after it.
         float noise[maximumCount], phaseNoise[maximumCount];
         auto noiseSource = random; // a local copy the compiler keeps in a register
-        const bool air2 = block.type == 7;
+        const bool noisyPhase = type.noisyPhase();
         for (int i = 0; i < count; ++i)
         {
             noise[i] = noiseSource.nextFloat();
-            phaseNoise[i] = air2 ? noiseSource.nextFloat() : 0.0f;
+            phaseNoise[i] = noisyPhase ? noiseSource.nextFloat() : 0.0f;
         }
         random = noiseSource;
 
         for (int i = 0; i < count; ++i)
             mod[i] = mod[i] * (1.0f - s) + s * (2.0f * noise[i] - 1.0f);
 
-        if (air2)
+        if (noisyPhase)
             for (int i = 0; i < count; ++i)
                 angle[i] = (float) (twoPi * carriers[i]) + 1.5f * s * (2.0f * phaseNoise[i] - 1.0f) + depth * mod[i];
         else
@@ -253,7 +267,7 @@ void Voice::renderUser (const UserBlock& block, const float* frequency, float* o
 
     for (int i = 0; i < count; ++i)
         out[i] = fastmath::sinOfRadians (angle[i]);
-    if (fat)
+    if (saturated)
         for (int i = 0; i < count; ++i)
             out[i] = fastmath::tanhFast (drive * out[i]);
 
@@ -285,13 +299,13 @@ void Voice::skipUser (const UserBlock& block, const float* frequency, int count,
         const auto& type = vpmTypes[block.type];
         advanceBy (userPhase[0], 1.0);
         advanceBy (userPhase[1], type.ratio);
-        if (block.type >= 6)
-            random.skip ((std::uint64_t) (block.type == 7 ? 2 * count : count));
+        if (type.noisyModulator())
+            random.skip ((std::uint64_t) (type.noisyPhase() ? 2 * count : count));
         // The feedback types keep their last output until they sound again.
         return;
     }
 
-    if (asset == nullptr || block.n < 2)
+    if (asset == nullptr || block.wavLength < 2)
         return;
 
     if (!block.sampleMode)
@@ -312,7 +326,7 @@ void Voice::skipUser (const UserBlock& block, const float* frequency, int count,
             if (samplePos >= block.loopEnd)
                 samplePos = block.loopStart + block.crossfade + std::fmod (samplePos - block.loopEnd, (double) (lp - block.crossfade));
         }
-        else if (samplePos >= (double) block.n)
+        else if (samplePos >= (double) block.wavLength)
         {
             return;
         }

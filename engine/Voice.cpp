@@ -29,6 +29,14 @@ constexpr double maximumIncrement = 0.45;
 // The block is rendered in chunks of this many samples, each stage in its own loop over the chunk.
 constexpr int chunkSize = 64;
 
+// The LFO waves, as "lfowave" numbers them.
+enum LfoWave
+{
+    lfoSine,
+    lfoTriangle,
+    lfoSaw,
+    lfoPulse
+};
 } // namespace
 
 Voice::Voice (juce::AudioProcessorValueTreeState& apvts, MediaStore& store, std::array<std::atomic<float>, 16>& wheel)
@@ -46,6 +54,15 @@ Voice::~Voice() = default;
 bool Voice::canPlaySound (juce::SynthesiserSound* sound)
 {
     return dynamic_cast<Sound*> (sound) != nullptr;
+}
+
+void Voice::assignNote (int midiNoteNumber, int midiChannelIndex, float detuneCents, double glideFromHz)
+{
+    if (glideFromHz > 0.0)
+        currentHz = glideFromHz;
+    channelIndex = midiChannelIndex;
+    note = midiNoteNumber;
+    unisonCents = detuneCents;
 }
 
 void Voice::startNote (int midiNoteNumber, float noteVelocity, juce::SynthesiserSound*, int currentPitchWheelPosition)
@@ -96,28 +113,51 @@ void Voice::pitchWheelMoved (int newPitchWheelValue)
 }
 
 // What the chunks of one block share: the parameters' raw values and what follows from them.
+// prepareBlock sets each field by its name; one it left out would be 0, not undefined.
 struct Voice::Block
 {
-    float cutoff, egfilter, egpitch, lfoamount, osc1, osc2, shape1, shape2, userlevel, wheelcutoff;
-    int lfowave, wave1, wave2;
-    bool lfoUsed, lfoToPitch, lfoToWidth, lfoToCutoff, userUsed;
-    float subLevel; // 0 but in Mono
-    float k;
-    float wheelTarget;
-    float keyOctaves;
-    double glideCoefficient, userRatio, ratio1, ratio2;
-    double lfoIncrement;
-    double perSample; // a modulated pitch multiplies, within a rounding step of dividing
+    explicit Block (double sampleRate) : filter (sampleRate) {}
+
+    float cutoff = 0.0f, egfilter = 0.0f, egpitch = 0.0f, lfoamount = 0.0f, osc1 = 0.0f, osc2 = 0.0f, shape1 = 0.0f, shape2 = 0.0f,
+          userlevel = 0.0f, wheelcutoff = 0.0f;
+    int lfowave = 0, wave1 = 0, wave2 = 0;
+    bool lfoUsed = false, lfoToPitch = false, lfoToWidth = false, lfoToCutoff = false, userUsed = false;
+    float subLevel = 0.0f; // 0 but in Mono
+    float k = 0.0f;
+    float wheelTarget = 0.0f;
+    float keyOctaves = 0.0f;
+    double glideCoefficient = 0.0, userRatio = 0.0, ratio1 = 0.0, ratio2 = 0.0;
+    double lfoIncrement = 0.0;
+    double perSample = 0.0; // a modulated pitch multiplies, within a rounding step of dividing
     UserBlock user;
     dsp::FilterRange filter;
 };
 
-// One chunk's signals, stage by stage.
+// One chunk's signals, stage by stage; each buffer holds one quantity.
 struct Voice::Chunk
 {
-    float amp[chunkSize], mod[chunkSize], lfo[chunkSize], u[chunkSize], userHz[chunkSize], mix[chunkSize], wheel[chunkSize];
-    float gs[chunkSize], octaves[chunkSize];
-    double hz[chunkSize], pitch[chunkSize], dt1[chunkSize], dt2[chunkSize], subStep[chunkSize], lfoPhases[chunkSize];
+    // The envelopes' levels.
+    float amp[chunkSize], mod[chunkSize];
+    // The gliding note frequency.
+    double hz[chunkSize];
+    // The LFO's phases, and its wave times its amount.
+    double lfoPhases[chunkSize];
+    float lfo[chunkSize];
+    // The MOD EG, bend and LFO on pitch, and the pitch factors 2^(semitones / 12).
+    double semitones[chunkSize], pitch[chunkSize];
+    // The VCOs' and the sub-octave's phase increments; the USER oscillator's frequency.
+    double dt1[chunkSize], dt2[chunkSize], subStep[chunkSize];
+    float userHz[chunkSize];
+    // The USER oscillator's samples.
+    float user[chunkSize];
+    // The LFO on pulse width.
+    float widthOffsets[chunkSize];
+    // The mixer's saturated sum, the filter's input.
+    float mix[chunkSize];
+    // The smoothed mod wheel, the cutoff in octaves and the filter's coefficients.
+    float wheel[chunkSize], cutoffOctaves[chunkSize], filterCoefficients[chunkSize];
+    // The filter's low-pass output, and that at the amp EG, the velocity and the output scale.
+    float filtered[chunkSize], output[chunkSize];
 };
 
 Voice::Block Voice::prepareBlock()
@@ -191,41 +231,38 @@ Voice::Block Voice::prepareBlock()
         cached.keyOctaves = (float) ((double) keytrack * std::log2 (targetHz / middleCHz));
     }
 
-    const float lfoamount = value[lfoamountParameter];
-    const float userlevel = value[userlevelParameter];
-    const float subLevel = depth * 0.4f;
+    Block block (sampleRate);
+    block.cutoff = value[cutoffParameter];
+    block.egfilter = value[egfilterParameter];
+    block.egpitch = value[egpitchParameter];
+    block.lfoamount = value[lfoamountParameter];
+    block.osc1 = value[osc1Parameter];
+    block.osc2 = value[osc2Parameter];
+    block.shape1 = value[shape1Parameter];
+    block.shape2 = value[shape2Parameter];
+    block.userlevel = value[userlevelParameter];
+    block.wheelcutoff = value[wheelcutoffParameter];
+    block.lfowave = (int) value[lfowaveParameter];
+    block.wave1 = (int) value[wave1Parameter];
+    block.wave2 = (int) value[wave2Parameter];
     // What each stage needs; a stage whose result is multiplied by 0 is left out.
-    const bool lfoUsed = lfoamount != 0.0f;
-    return {value[cutoffParameter],
-            value[egfilterParameter],
-            value[egpitchParameter],
-            lfoamount,
-            value[osc1Parameter],
-            value[osc2Parameter],
-            value[shape1Parameter],
-            value[shape2Parameter],
-            userlevel,
-            value[wheelcutoffParameter],
-            (int) value[lfowaveParameter],
-            (int) value[wave1Parameter],
-            (int) value[wave2Parameter],
-            lfoUsed,
-            lfoUsed && lfodest == 0,
-            lfoUsed && lfodest == 1,
-            lfoUsed && lfodest == 2,
-            userlevel != 0.0f,
-            mode == 1 ? subLevel : 0.0f,
-            1.2f * resonance - 1.4f,
-            modWheel[(size_t) channelIndex].load(),
-            cached.keyOctaves,
-            cached.glideCoefficient,
-            cached.userRatio,
-            cached.ratio1,
-            cached.ratio2,
-            (double) value[lforateParameter] / sampleRate,
-            1.0 / sampleRate,
-            user,
-            dsp::FilterRange (sampleRate)};
+    block.lfoUsed = block.lfoamount != 0.0f;
+    block.lfoToPitch = block.lfoUsed && lfodest == 0;
+    block.lfoToWidth = block.lfoUsed && lfodest == 1;
+    block.lfoToCutoff = block.lfoUsed && lfodest == 2;
+    block.userUsed = block.userlevel != 0.0f;
+    block.subLevel = mode == 1 ? depth * 0.4f : 0.0f;
+    block.k = 1.2f * resonance - 1.4f;
+    block.wheelTarget = modWheel[(size_t) channelIndex].load();
+    block.keyOctaves = cached.keyOctaves;
+    block.glideCoefficient = cached.glideCoefficient;
+    block.userRatio = cached.userRatio;
+    block.ratio1 = cached.ratio1;
+    block.ratio2 = cached.ratio2;
+    block.lfoIncrement = (double) value[lforateParameter] / sampleRate;
+    block.perSample = 1.0 / sampleRate;
+    block.user = user;
+    return block;
 }
 
 void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
@@ -237,24 +274,24 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, 
     Chunk chunk;
     for (int done = 0; done < numSamples;)
     {
-        const int n = ampHold.run (ampEnv, chunk.amp, juce::jmin (chunkSize, numSamples - done), true);
+        const int chunkLength = ampHold.run (ampEnv, chunk.amp, juce::jmin (chunkSize, numSamples - done), true);
         const bool ends = !ampEnv.isActive();
         // Constant for the whole chunk only when held from its first step: a MOD EG that arrives
         // at its sustain level or the end of its release inside the chunk moves until it does.
         const bool modConstant = modHold.held;
-        modHold.run (modEnv, chunk.mod, n, false);
+        modHold.run (modEnv, chunk.mod, chunkLength, false);
 
-        const bool hzConstant = runGlide (block, chunk, n);
-        runLfo (block, chunk, n);
-        const bool pitchConstant = runPitch (block, chunk, modConstant, n);
+        const bool hzConstant = runGlide (block, chunk, chunkLength);
+        runLfo (block, chunk, chunkLength);
+        const bool pitchConstant = runPitch (block, chunk, modConstant, chunkLength);
         const bool stepsConstant = hzConstant && pitchConstant;
-        runSteps (block, chunk, stepsConstant, n);
-        runUser (block, chunk, stepsConstant, n);
-        runMixer (block, chunk, n);
-        runFilter (block, chunk, modConstant, n);
-        addOutput (buffer, startSample + done, chunk, n);
+        runSteps (block, chunk, stepsConstant, chunkLength);
+        runUser (block, chunk, stepsConstant, chunkLength);
+        runMixer (block, chunk, chunkLength);
+        runFilter (block, chunk, modConstant, chunkLength);
+        addOutput (buffer, startSample + done, chunk, chunkLength);
 
-        done += n;
+        done += chunkLength;
         if (ends)
         {
             releasing = false;
@@ -268,14 +305,14 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, 
 }
 
 // Glide; a glide that has arrived stays where it is. True when the pitch stayed.
-bool Voice::runGlide (const Block& block, Chunk& chunk, int n)
+bool Voice::runGlide (const Block& block, Chunk& chunk, int chunkLength)
 {
     const bool constant = currentHz + (targetHz - currentHz) * block.glideCoefficient == currentHz;
     if (constant)
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < chunkLength; ++i)
             chunk.hz[i] = currentHz;
     else
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < chunkLength; ++i)
         {
             currentHz += (targetHz - currentHz) * block.glideCoefficient;
             chunk.hz[i] = currentHz;
@@ -284,16 +321,16 @@ bool Voice::runGlide (const Block& block, Chunk& chunk, int n)
 }
 
 // LFO: its phase runs on whatever its amount.
-void Voice::runLfo (const Block& block, Chunk& chunk, int n)
+void Voice::runLfo (const Block& block, Chunk& chunk, int chunkLength)
 {
     if (!block.lfoUsed)
     {
-        lfoPhase += (double) n * block.lfoIncrement;
+        lfoPhase += (double) chunkLength * block.lfoIncrement;
         lfoPhase -= std::floor (lfoPhase);
         return;
     }
 
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < chunkLength; ++i)
     {
         lfoPhase = dsp::advancePhase (lfoPhase, block.lfoIncrement);
         chunk.lfoPhases[i] = lfoPhase;
@@ -302,20 +339,23 @@ void Voice::runLfo (const Block& block, Chunk& chunk, int n)
     const float amount = block.lfoamount;
     switch (block.lfowave)
     {
-    case 0:
-        for (int i = 0; i < n; ++i)
-            chunk.lfo[i] = fastmath::sinOfTurns ((float) chunk.lfoPhases[i]) * amount;
+    case lfoSine:
+        // Of the double phase: rounded to float first, the phase errs by up to 2.4e-7 of a
+        // turn, which the pitch of a long wavetable cycle turns into a drift.
+        for (int i = 0; i < chunkLength; ++i)
+            chunk.lfo[i] = (float) fastmath::sinOfPhase (chunk.lfoPhases[i]) * amount;
         break;
-    case 1:
-        for (int i = 0; i < n; ++i)
+    case lfoTriangle:
+        for (int i = 0; i < chunkLength; ++i)
             chunk.lfo[i] = (float) (1.0 - 4.0 * std::abs (chunk.lfoPhases[i] - 0.5)) * amount;
         break;
-    case 2:
-        for (int i = 0; i < n; ++i)
+    case lfoSaw:
+        for (int i = 0; i < chunkLength; ++i)
             chunk.lfo[i] = (float) (2.0 * chunk.lfoPhases[i] - 1.0) * amount;
         break;
+    case lfoPulse:
     default:
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < chunkLength; ++i)
             chunk.lfo[i] = (chunk.lfoPhases[i] < 0.5 ? 1.0f : -1.0f) * amount;
         break;
     }
@@ -323,7 +363,7 @@ void Voice::runLfo (const Block& block, Chunk& chunk, int n)
 
 // Pitch factors: the MOD EG, bend and LFO in semitones; exactly 1 when they add up to 0.
 // True when the factor is the same for the whole chunk.
-bool Voice::runPitch (const Block& block, Chunk& chunk, bool modConstant, int n)
+bool Voice::runPitch (const Block& block, Chunk& chunk, bool modConstant, int chunkLength)
 {
     const float egpitch = block.egpitch;
     const bool constant = (egpitch == 0.0f || modConstant) && !block.lfoToPitch;
@@ -331,23 +371,23 @@ bool Voice::runPitch (const Block& block, Chunk& chunk, bool modConstant, int n)
     {
         const float semitones = chunk.mod[0] * egpitch + bendSemis + 0.0f;
         const double factor = semitones == 0.0f ? 1.0 : std::exp2 ((double) semitones / 12.0);
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < chunkLength; ++i)
             chunk.pitch[i] = factor;
         return true;
     }
 
-    for (int i = 0; i < n; ++i)
-        chunk.pitch[i] = (double) (chunk.mod[i] * egpitch + bendSemis + (block.lfoToPitch ? 2.0f * chunk.lfo[i] : 0.0f));
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < chunkLength; ++i)
+        chunk.semitones[i] = (double) (chunk.mod[i] * egpitch + bendSemis + (block.lfoToPitch ? 2.0f * chunk.lfo[i] : 0.0f));
+    for (int i = 0; i < chunkLength; ++i)
     {
-        const double factor = fastmath::exp2Accurate (chunk.pitch[i] / 12.0);
-        chunk.pitch[i] = chunk.pitch[i] == 0.0 ? 1.0 : factor;
+        const double factor = fastmath::exp2Accurate (chunk.semitones[i] / 12.0);
+        chunk.pitch[i] = chunk.semitones[i] == 0.0 ? 1.0 : factor;
     }
     return false;
 }
 
 // The oscillators' phase increments and the USER frequency from the gliding note and the pitch factors.
-void Voice::runSteps (const Block& block, Chunk& chunk, bool constant, int n)
+void Voice::runSteps (const Block& block, Chunk& chunk, bool constant, int chunkLength)
 {
     if (constant)
     {
@@ -356,7 +396,7 @@ void Voice::runSteps (const Block& block, Chunk& chunk, bool constant, int n)
         const double step2 = juce::jmin (block.ratio2 * pitch * hz / sampleRate, maximumIncrement);
         const double sub = 0.5 * hz / sampleRate;
         const auto frequency = (float) (block.userRatio * hz * pitch);
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < chunkLength; ++i)
         {
             chunk.dt1[i] = step1;
             chunk.dt2[i] = step2;
@@ -366,7 +406,7 @@ void Voice::runSteps (const Block& block, Chunk& chunk, bool constant, int n)
         return;
     }
 
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < chunkLength; ++i)
     {
         chunk.dt1[i] = juce::jmin (block.ratio1 * chunk.pitch[i] * chunk.hz[i] * block.perSample, maximumIncrement);
         chunk.dt2[i] = juce::jmin (block.ratio2 * chunk.pitch[i] * chunk.hz[i] * block.perSample, maximumIncrement);
@@ -376,39 +416,37 @@ void Voice::runSteps (const Block& block, Chunk& chunk, bool constant, int n)
 }
 
 // The USER oscillator; at level 0 its state only moves on.
-void Voice::runUser (const Block& block, Chunk& chunk, bool constantFrequency, int n)
+void Voice::runUser (const Block& block, Chunk& chunk, bool constantFrequency, int chunkLength)
 {
     if (block.userUsed)
-        renderUser (block.user, chunk.userHz, chunk.u, n);
+        renderUser (block.user, chunk.userHz, chunk.user, chunkLength);
     else
-        skipUser (block.user, chunk.userHz, n, constantFrequency);
+        skipUser (block.user, chunk.userHz, chunkLength, constantFrequency);
 }
 
 // The mixer: USER, VCO 1, VCO 2 and in Mono the sub-octave, added in that order, then saturated.
 // A VCO or the sub at level 0 only moves its phase on.
-void Voice::runMixer (const Block& block, Chunk& chunk, int n)
+void Voice::runMixer (const Block& block, Chunk& chunk, int chunkLength)
 {
-    dsp::startMix (chunk.mix, block.userUsed ? chunk.u : nullptr, block.userlevel, n);
+    dsp::startMix (chunk.mix, block.userUsed ? chunk.user : nullptr, block.userlevel, chunkLength);
 
-    float* const widths = chunk.lfo; // the pulse-width offsets take the LFO's place
     if (block.lfoToWidth)
-        for (int i = 0; i < n; ++i)
-            widths[i] = 0.4f * chunk.lfo[i];
-    const float* const offsets = block.lfoToWidth ? widths : nullptr;
-    dsp::addVco (block.wave1, block.osc1, block.shape1, offsets, vco1Phase, chunk.dt1, chunk.mix, n);
-    dsp::addVco (block.wave2, block.osc2, block.shape2, offsets, vco2Phase, chunk.dt2, chunk.mix, n);
-    dsp::addSubOctave (subPhase, chunk.subStep, block.subLevel, chunk.mix, n);
-    dsp::saturate (chunk.mix, n);
+        for (int i = 0; i < chunkLength; ++i)
+            chunk.widthOffsets[i] = 0.4f * chunk.lfo[i];
+    const float* const offsets = block.lfoToWidth ? chunk.widthOffsets : nullptr;
+    dsp::addVco (block.wave1, block.osc1, block.shape1, offsets, vco1Phase, chunk.dt1, chunk.mix, chunkLength);
+    dsp::addVco (block.wave2, block.osc2, block.shape2, offsets, vco2Phase, chunk.dt2, chunk.mix, chunkLength);
+    dsp::addSubOctave (subPhase, chunk.subStep, block.subLevel, chunk.mix, chunkLength);
+    dsp::saturate (chunk.mix, chunkLength);
 }
 
-// The wheel's smoothing, the cutoff and the filter; the output goes into chunk.u (the USER
-// samples are mixed in already).
-void Voice::runFilter (const Block& block, Chunk& chunk, bool modConstant, int n)
+// The wheel's smoothing, the cutoff and the filter, from chunk.mix into chunk.filtered.
+void Voice::runFilter (const Block& block, Chunk& chunk, bool modConstant, int chunkLength)
 {
     // The wheel's smoothing runs on until it has arrived.
     const bool wheelConstant = wheelSmoothed + (block.wheelTarget - wheelSmoothed) * wheelCoefficient == wheelSmoothed;
     if (!wheelConstant)
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < chunkLength; ++i)
         {
             wheelSmoothed += (block.wheelTarget - wheelSmoothed) * wheelCoefficient;
             chunk.wheel[i] = wheelSmoothed;
@@ -420,25 +458,24 @@ void Voice::runFilter (const Block& block, Chunk& chunk, bool modConstant, int n
     {
         const float octave = wheelSmoothed * block.wheelcutoff + chunk.mod[0] * egfilter + block.keyOctaves + 0.0f;
         const auto step = dsp::filterStep (block.filter.coefficient ((double) block.cutoff * std::exp2 ((double) octave)), block.k);
-        dsp::lowPass (svfLow, svfBand, step, chunk.mix, chunk.u, n);
+        dsp::lowPass (svfLow, svfBand, step, chunk.mix, chunk.filtered, chunkLength);
         return;
     }
 
-    for (int i = 0; i < n; ++i)
-        chunk.octaves[i] = (wheelConstant ? wheelSmoothed : chunk.wheel[i]) * block.wheelcutoff + chunk.mod[i] * egfilter +
-                           block.keyOctaves + (block.lfoToCutoff ? 4.0f * chunk.lfo[i] : 0.0f);
-    block.filter.coefficients ((float) block.cutoff, chunk.octaves, chunk.gs, n);
-    dsp::lowPass (svfLow, svfBand, chunk.gs, block.k, chunk.mix, chunk.u, n);
+    for (int i = 0; i < chunkLength; ++i)
+        chunk.cutoffOctaves[i] = (wheelConstant ? wheelSmoothed : chunk.wheel[i]) * block.wheelcutoff + chunk.mod[i] * egfilter +
+                                 block.keyOctaves + (block.lfoToCutoff ? 4.0f * chunk.lfo[i] : 0.0f);
+    block.filter.coefficients ((float) block.cutoff, chunk.cutoffOctaves, chunk.filterCoefficients, chunkLength);
+    dsp::lowPass (svfLow, svfBand, chunk.filterCoefficients, block.k, chunk.mix, chunk.filtered, chunkLength);
 }
 
 // The filtered chunk times the amp EG, the velocity and the output scale, added to every channel.
-void Voice::addOutput (juce::AudioBuffer<float>& buffer, int start, Chunk& chunk, int n)
+void Voice::addOutput (juce::AudioBuffer<float>& buffer, int start, Chunk& chunk, int chunkLength)
 {
-    float* const y = chunk.u;
-    for (int i = 0; i < n; ++i)
-        y[i] = y[i] * chunk.amp[i] * velocity * outputScale;
+    for (int i = 0; i < chunkLength; ++i)
+        chunk.output[i] = chunk.filtered[i] * chunk.amp[i] * velocity * outputScale;
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        juce::FloatVectorOperations::add (buffer.getWritePointer (channel, start), y, n);
+        juce::FloatVectorOperations::add (buffer.getWritePointer (channel, start), chunk.output, chunkLength);
 }
 
 void Voice::setCurrentPlaybackSampleRate (double newRate)

@@ -27,6 +27,11 @@ public:
     void renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
     void setCurrentPlaybackSampleRate (double newRate) override;
 
+    // What the engine settles before it starts the voice: the note that noteOff finds it by, the
+    // MIDI channel's index (0 to 15) whose mod wheel it follows, its unison detune in cents and
+    // the frequency it glides from (0 keeps the voice's own, which startNote may replace).
+    void assignNote (int midiNoteNumber, int midiChannelIndex, float detuneCents, double glideFromHz);
+
     // The parameters the voice reads, in the order of the ID table in Voice.cpp.
     enum Parameter
     {
@@ -89,7 +94,7 @@ public:
         bool loop = false;
         float scan = 0.0f;
         double step = 0.0;
-        int n = 0;
+        int wavLength = 0; // the WAV's samples; 0 without one
         int cycleLength = 0;
         int lastFrame = 0;
         int start = 0;
@@ -145,14 +150,14 @@ private:
 
     // The render's stages, in their order; a chunk is at most 64 samples of one block.
     Block prepareBlock();
-    bool runGlide (const Block& block, Chunk& chunk, int n);
-    void runLfo (const Block& block, Chunk& chunk, int n);
-    bool runPitch (const Block& block, Chunk& chunk, bool modConstant, int n);
-    void runSteps (const Block& block, Chunk& chunk, bool constant, int n);
-    void runUser (const Block& block, Chunk& chunk, bool constantFrequency, int n);
-    void runMixer (const Block& block, Chunk& chunk, int n);
-    void runFilter (const Block& block, Chunk& chunk, bool modConstant, int n);
-    void addOutput (juce::AudioBuffer<float>& buffer, int start, Chunk& chunk, int n);
+    bool runGlide (const Block& block, Chunk& chunk, int chunkLength);
+    void runLfo (const Block& block, Chunk& chunk, int chunkLength);
+    bool runPitch (const Block& block, Chunk& chunk, bool modConstant, int chunkLength);
+    void runSteps (const Block& block, Chunk& chunk, bool constant, int chunkLength);
+    void runUser (const Block& block, Chunk& chunk, bool constantFrequency, int chunkLength);
+    void runMixer (const Block& block, Chunk& chunk, int chunkLength);
+    void runFilter (const Block& block, Chunk& chunk, bool modConstant, int chunkLength);
+    void addOutput (juce::AudioBuffer<float>& buffer, int start, Chunk& chunk, int chunkLength);
 
     // Per-block quantities that need a power or an exponential, kept while their inputs stay.
     struct Cached

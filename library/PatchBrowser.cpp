@@ -53,7 +53,7 @@ bool Processor::openSource (const juce::File& source, bool apply)
             return false;
         }
 
-        const auto bank = library::parseBankText (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+        const auto bank = library::parseBankBytes (bytes.getData(), bytes.getSize());
         const int index = apply ? 0 : library::storedBrowserIndex (*this);
         return openNativeBank (bank, source.getFullPathName(), index, apply);
     }

@@ -33,10 +33,11 @@ double currentValue (const juce::RangedAudioParameter& parameter)
 }
 
 // Only the first "PARAM" child of a parameter sets it, and only with a value that is one
-// finite number. Any other element naming a parameter, and every later "PARAM" child of
-// it, is dropped (JUCE's parameter tree would take the first element of any type); a
-// value that is not a finite number becomes the parameter's current value, so that it
-// keeps that value as if the value were missing, and nothing of it is saved again.
+// finite number, which the child then holds as that number. Any other element naming a
+// parameter, and every later "PARAM" child of it, is dropped (JUCE's parameter tree would
+// take the first element of any type); a value that is not a finite number becomes the
+// parameter's current value, so that it keeps that value as if the value were missing,
+// and nothing of it is saved again.
 // Returns the IDs of the parameters that keep a child.
 std::set<juce::String> keepUsableParameterChildren (juce::AudioProcessorValueTreeState& apvts, juce::ValueTree& tree)
 {
@@ -55,9 +56,11 @@ std::set<juce::String> keepUsableParameterChildren (juce::AudioProcessorValueTre
             if (!child.hasType (paramType) || !seen.insert (id).second)
                 continue;
 
+            // The parameter tree reads the text again with JUCE's reader, which takes no
+            // hexadecimal form ("0x1p-2" was 0): it gets the number that was checked.
             double number = 0.0;
-            if (!library::parseParameterNumber (child.getProperty ("value"), number) || !std::isfinite ((float) number))
-                child.setProperty ("value", currentValue (*parameter), nullptr);
+            const bool usable = library::parseParameterNumber (child.getProperty ("value"), number) && std::isfinite ((float) number);
+            child.setProperty ("value", usable ? number : currentValue (*parameter), nullptr);
         }
 
         kept.push_back (child);

@@ -5,8 +5,14 @@
 #include "common/XmlLimits.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#if JUCE_MAC
+#include <xlocale.h>
+#endif
 
 namespace library
 {
@@ -38,10 +44,39 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBytes (const void* data, size_t si
 
 juce::var parseBankText (const juce::String& text)
 {
-    if (!validUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8()) || !JsonLimits::withinLimits (text.toRawUTF8(), maxNestingDepth))
+    if (!JsonLimits::withinLimits (text.toRawUTF8(), maxNestingDepth))
         return {};
 
     return juce::JSON::parse (text);
+}
+
+juce::var parseBankBytes (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    if (size > (size_t) std::numeric_limits<int>::max())
+        return {};
+
+    // A bank reads as JUCE reads a text file (createStringFromData): UTF-16 after its
+    // byte-order mark, UTF-8, and bytes that are not UTF-8 as Windows-1252. What JUCE's
+    // test lets through as UTF-8 (overlong forms, encoded surrogates) must be well-formed
+    // UTF-8, since the String made of it holds U+FFFD in their place; and a zero byte
+    // would end the text early, hiding whatever follows it.
+    const bool utf16 = size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes) ||
+                                     juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes));
+    if (!utf16)
+    {
+        if (std::memchr (bytes, 0, size) != nullptr)
+            return {};
+        if (juce::CharPointer_UTF8::isValidString (bytes, (int) size) && !validUtf8 (bytes, size))
+            return {};
+    }
+
+    // UTF-16 is taken unit by unit, so a surrogate pair there comes out as two halves.
+    const auto text = juce::String::createStringFromData (bytes, (int) size);
+    if (!validUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        return {};
+
+    return parseBankText (text);
 }
 
 bool decodeWavText (const juce::String& text, juce::MemoryBlock& out)
@@ -88,8 +123,12 @@ bool parseParameterNumber (const juce::var& value, double& out)
     if (text.empty())
         return false;
 
+    // strtod reads after the process's locale, which the host sets: under de_DE it
+    // stopped at the point of "1234.5" and took "1234,5". The C locale's reads the same
+    // forms everywhere (made once; the C locale never needs loading).
+    static const locale_t cLocale = newlocale (LC_ALL_MASK, "C", nullptr);
     char* end = nullptr;
-    const double number = std::strtod (text.c_str(), &end);
+    const double number = strtod_l (text.c_str(), &end, cLocale);
     if (end == text.c_str() || *end != '\0' || !std::isfinite (number))
         return false;
 

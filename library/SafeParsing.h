@@ -24,11 +24,18 @@ constexpr int maxNestingDepth = 256;
 // or a document holding more than XmlLimits::stateSize).
 std::unique_ptr<juce::XmlElement> xmlFromStateBytes (const void* data, size_t size);
 
-// JSON::parse of a bank text, or void when it is not well-formed UTF-8, its arrays and
-// objects nest deeper than maxNestingDepth, an object has more than
-// JsonLimits::maxKeysPerObject keys or the text more than JsonLimits::maxValues values
-// (common/JsonLimits.h), or it does not parse.
+// JSON::parse of a bank text, or void when its arrays and objects nest deeper than
+// maxNestingDepth, an object has more than JsonLimits::maxKeysPerObject keys or the text
+// more than JsonLimits::maxValues values (common/JsonLimits.h), or it does not parse
+// (anything but white space after the bank included).
 juce::var parseBankText (const juce::String& text);
+
+// parseBankText of a bank file's bytes, read as JUCE reads a text file (UTF-16 after its
+// byte-order mark, UTF-8, other bytes as Windows-1252), or void when bytes taken for UTF-8
+// are not well-formed UTF-8, when they hold a zero byte (a UTF-16 file aside), or when the
+// text is not well-formed. Checked on the bytes: the String made of them holds U+FFFD for
+// damaged bytes, and a zero would end the text early.
+juce::var parseBankBytes (const void* data, size_t size);
 
 // Decodes JUCE's base-64 form ("<byte count>.<6-bit groups>") into out. False when the
 // text has no "." or announces a byte count that no text of the accepted length can
@@ -37,6 +44,7 @@ juce::var parseBankText (const juce::String& text);
 bool decodeWavText (const juce::String& text, juce::MemoryBlock& out);
 
 // A parameter value of a patch or a restored state: the whole trimmed text must be one
-// finite strtod number (so nan, inf, 440Hz and an empty text are none).
+// finite number as strtod reads it in the C locale, whatever locale the process has (so
+// nan, inf, 440Hz, 0,5 and an empty text are none; 0x1p-2 and +.5 are numbers).
 bool parseParameterNumber (const juce::var& value, double& out);
 } // namespace library

@@ -14,6 +14,7 @@ constexpr juce::int64 programRecordSize = 336;
 constexpr int maximumDeclaredPrograms = 1000;
 
 const char* const metadataName = "FileInformation.xml";
+const char* const archiveError = "Invalid archive. If this is an alias, select the original file.";
 
 // The entry of exactly this name, if its declared size is 1 to limit bytes.
 const juce::ZipFile::ZipEntry* findEntry (const juce::ZipFile& zip, const juce::String& name, juce::int64 limit)
@@ -26,25 +27,33 @@ const juce::ZipFile::ZipEntry* findEntry (const juce::ZipFile& zip, const juce::
     return entry;
 }
 
+enum class EntryRead
+{
+    read,
+    unreadable, // absent, of a declared size outside 1 to limit, or shorter than declared
+    damaged,    // its content does not match the CRC-32 the archive stores for it
+};
+
 // Reads at most limit bytes of the entry; the read counts only when it yields the declared size.
-bool readEntry (juce::ZipFile& zip, const juce::String& name, juce::int64 limit, juce::MemoryBlock& bytes)
+EntryRead readEntry (juce::ZipFile& zip, const juce::String& name, juce::int64 limit, juce::MemoryBlock& bytes)
 {
     const auto* entry = findEntry (zip, name, limit);
     if (entry == nullptr)
-        return false;
+        return EntryRead::unreadable;
 
+    // The zip reader gives no stream for an entry whose content fails its CRC-32.
     const std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (*entry));
     if (stream == nullptr)
-        return false;
+        return EntryRead::damaged;
 
     juce::MemoryBlock block;
     stream->readIntoMemoryBlock (block, (ssize_t) limit);
 
     if ((juce::int64) block.getSize() != entry->uncompressedSize)
-        return false;
+        return EntryRead::unreadable;
 
     bytes = std::move (block);
-    return true;
+    return EntryRead::read;
 }
 
 // The metadata root's Contents element when the document names the prologue as its product.
@@ -95,14 +104,15 @@ bool ProloguePatch::read (const juce::File& file, int timbre, ProloguePatch& out
     juce::ZipFile zip (archiveStream);
     if (zip.getNumEntries() < 1 || zip.getNumEntries() > maximumEntries)
     {
-        error = "Invalid archive. If this is an alias, select the original file.";
+        error = archiveError;
         return false;
     }
 
     juce::MemoryBlock metadata;
-    if (!readEntry (zip, metadataName, maximumMetadataSize, metadata))
+    const auto metadataRead = readEntry (zip, metadataName, maximumMetadataSize, metadata);
+    if (metadataRead != EntryRead::read)
     {
-        error = "Korg metadata is missing";
+        error = metadataRead == EntryRead::damaged ? archiveError : "Korg metadata is missing";
         return false;
     }
 
@@ -132,9 +142,10 @@ bool ProloguePatch::read (const juce::File& file, int timbre, ProloguePatch& out
     }
 
     juce::MemoryBlock record;
-    if (!readEntry (zip, binary->getAllSubText().trim(), programRecordSize, record))
+    const auto recordRead = readEntry (zip, binary->getAllSubText().trim(), programRecordSize, record);
+    if (recordRead != EntryRead::read)
     {
-        error = "Invalid program data";
+        error = recordRead == EntryRead::damaged ? archiveError : "Invalid program data";
         return false;
     }
 
@@ -154,6 +165,7 @@ int ProloguePatch::countPrograms (const juce::File& file)
     if (entry == nullptr)
         return 0;
 
+    // No stream for damaged content either.
     const std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (*entry));
     if (stream == nullptr)
         return 0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the plug-ins in Release, installs them for this user and renders a demo
 # through the installed VST3 with the headless host.
+# Environment: TAVU_JOBS (default: all cores) limits the build's parallel jobs.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -12,7 +13,7 @@ export CCACHE_BASEDIR="$root"
 # Debug info would otherwise tie cached objects to this checkout's folder.
 export CCACHE_NOHASHDIR=1
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVU_BUILD_TESTS=OFF
-cmake --build build/release --parallel "$(nproc)"
+cmake --build build/release --parallel "${TAVU_JOBS:-$(nproc)}"
 
 artefacts="build/release/TavuDuve_artefacts/Release"
 vst3_dir="$HOME/.vst3"

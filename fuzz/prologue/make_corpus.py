@@ -2,6 +2,7 @@
 """Writes the seed corpora of the prologue fuzzers into corpus/<fuzzer>/."""
 import io
 import os
+import struct
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -36,10 +37,30 @@ def metadata(count, listed):
 def archive(records, compression):
     out = io.BytesIO()
     with zipfile.ZipFile(out, "w", compression) as z:
-        z.writestr("FileInformation.xml", metadata(len(records), len(records)))
+        # A fixed time, so that the seeds come out the same at every run.
+        def add(name, data):
+            z.writestr(zipfile.ZipInfo(name, (2024, 1, 1, 12, 0, 0)), data, compression)
+        add("FileInformation.xml", metadata(len(records), len(records)))
         for i, r in enumerate(records):
-            z.writestr("Prog_%03d.prog_bin" % i, r)
+            add("Prog_%03d.prog_bin" % i, r)
     return out.getvalue()
+
+
+def flip_crc(data, name, bits):
+    """The archive with bits flipped in the CRC-32 that its headers store for the entry."""
+    data = bytearray(data)
+    end = data.rindex(b"PK\x05\x06")
+    count, _, start = struct.unpack_from("<HII", data, end + 10)
+    pos = start
+    for _ in range(count):
+        name_length, extra_length, comment_length = struct.unpack_from("<HHH", data, pos + 28)
+        local = struct.unpack_from("<I", data, pos + 42)[0]
+        if data[pos + 46:pos + 46 + name_length] == name.encode():
+            for offset in (pos + 16, local + 14):
+                crc = struct.unpack_from("<I", data, offset)[0]
+                struct.pack_into("<I", data, offset, crc ^ bits)
+        pos += 46 + name_length + extra_length + comment_length
+    return bytes(data)
 
 
 def write(fuzzer, name, data):
@@ -61,6 +82,14 @@ write("tavu_fuzz_prologue_archive", "library-stored.bin", b"\x00" + archive([rec
 write("tavu_fuzz_prologue_archive", "metadata.bin", b"\x01" + metadata(1, 1))
 write("tavu_fuzz_prologue_archive", "metadata-library.bin", b"\x01" + metadata(3, 2))
 write("tavu_fuzz_prologue_archive", "record.bin", b"\x02" + featured)
+# Entries whose content does not match the CRC-32 their headers store.
+for compression, kind in ((zipfile.ZIP_STORED, "stored"), (zipfile.ZIP_DEFLATED, "deflated")):
+    good = archive([record(), featured], compression)
+    write("tavu_fuzz_prologue_archive", "crc-metadata-%s.bin" % kind, b"\x00" + flip_crc(good, "FileInformation.xml", 1))
+    write("tavu_fuzz_prologue_archive", "crc-program-%s.bin" % kind, b"\x00" + flip_crc(good, "Prog_001.prog_bin", 0x80000000))
+damaged = bytearray(archive([record()], zipfile.ZIP_STORED))
+damaged[damaged.index(b"PROGInit") + 4] ^= 0x20
+write("tavu_fuzz_prologue_archive", "damaged-record.bin", b"\x00" + bytes(damaged))
 # Metadata the parser cannot read safely: a loop, deep nesting, a reference at the end.
 write("tavu_fuzz_prologue_archive", "pi-before-text.bin", b"\x01<Data><Product>prologue</Product><Contents NumProgramData=\"1\"><?pi?>x</Contents></Data>")
 write("tavu_fuzz_prologue_archive", "nested.bin", b"\x01<Data>" + b"<a>" * 200)

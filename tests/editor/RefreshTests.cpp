@@ -213,3 +213,160 @@ TEST_F (EditorRefresh, TheWavOverviewRepaintsOnlyWhenTheWavChanges)
     editor->timerCallback();
     EXPECT_FALSE (display.refresh()) << "the refresh repainted the new WAV already";
 }
+
+//==============================================================================
+namespace
+{
+// The window's pixels under the WAV overview. A repaint() marks an area dirty and
+// flush() paints it, as the window does on its next frame; expose() paints only an
+// area that another window (a file chooser) has just uncovered. Pixels outside what
+// is painted keep what they showed. Owned by the display it is attached to.
+class WindowPixels : public juce::CachedComponentImage
+{
+public:
+    explicit WindowPixels (juce::Component& displayToWatch)
+        : display (displayToWatch), pixels (juce::Image::ARGB, display.getWidth(), display.getHeight(), true)
+    {
+        dirty.add (display.getLocalBounds()); // a window that opens paints itself whole
+    }
+
+    void flush()
+    {
+        for (const auto& area : dirty)
+            expose (area);
+        dirty.clear();
+    }
+
+    void expose (juce::Rectangle<int> area)
+    {
+        juce::Graphics g (pixels);
+        g.reduceClipRegion (area);
+        g.fillAll (juce::Colours::black); // the panel behind the display
+        display.paintEntireComponent (g, true);
+    }
+
+    bool nothingDirty() const { return dirty.isEmpty(); }
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return invalidate (display.getLocalBounds()); }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        dirty.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    juce::Component& display;
+    juce::Image pixels;
+    juce::RectangleList<int> dirty;
+};
+
+// A whole paint of a display of the same size from the same media store, on the same panel.
+juce::Image freshPaint (Processor& processor, juce::Rectangle<int> bounds)
+{
+    WaveDisplay display (processor);
+    display.setBounds (bounds);
+    juce::Image image (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colours::black);
+    display.paintEntireComponent (g, true);
+    return image;
+}
+
+// Pixels that differ by more than the rounding of a clipped paint at its clip's edge
+// (a few units; the waveform and the caption differ from the panel by a hundred and more).
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            count += near (a.getPixelAt (x, y), b.getPixelAt (x, y), 8) ? 0 : 1;
+    return count;
+}
+} // namespace
+
+// Whatever parts of the overview were painted in between, and from whatever WAV, the
+// next refresh leaves all of it showing the current WAV; once it does, refreshes repaint
+// nothing more.
+TEST_F (EditorRefresh, TheWavOverviewNeverKeepsPixelsOfAnotherWav)
+{
+    enum Step
+    {
+        publishA,
+        publishB,
+        republishA,
+        clear,
+        refresh,
+        flush,
+        exposeTop,
+        exposeLeft,
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+    };
+
+    const Case cases[] = {
+        {"a chooser closes over a new WAV before the refresh", {publishA, refresh, flush, publishB, exposeTop}},
+        {"a chooser closes over the first WAV", {flush, publishA, exposeLeft}},
+        {"a chooser closes after the WAV was cleared", {publishA, refresh, flush, clear, exposeTop}},
+        {"the WAV changes between the refresh and its paint", {publishA, refresh, publishB, flush}},
+        {"a WAV loaded, partly drawn and cleared between two refreshes", {refresh, flush, publishA, exposeTop, clear}},
+        {"a new WAV partly drawn, then the drawn one back", {publishA, refresh, flush, publishB, exposeLeft, republishA}},
+        {"partly drawn twice, the display up to date", {publishA, refresh, flush, exposeTop, exposeLeft}},
+    };
+
+    const auto a = makeAsset ("a.wav", {0.9f, -0.9f, 0.4f, -0.2f, 0.7f, 0.0f, -0.6f, 0.3f});
+    const auto b = makeAsset ("b.wav", {-0.5f, 0.8f, -0.8f, 0.1f});
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        processor.mediaStore.publish (nullptr);
+        openEditor();
+        auto& display = editor->waveDisplay;
+        auto* window = new WindowPixels (display);
+        display.setCachedComponentImage (window);
+
+        const auto top = display.getLocalBounds().removeFromTop (display.getHeight() / 2);
+        const auto left = display.getLocalBounds().removeFromLeft (display.getWidth() / 3);
+
+        for (const auto step : c.steps)
+        {
+            switch (step)
+            {
+            case publishA:
+            case republishA:
+                processor.mediaStore.publish (a);
+                break;
+            case publishB:
+                processor.mediaStore.publish (b);
+                break;
+            case clear:
+                processor.mediaStore.publish (nullptr);
+                break;
+            case refresh:
+                editor->timerCallback();
+                break;
+            case flush:
+                window->flush();
+                break;
+            case exposeTop:
+                window->expose (top);
+                break;
+            case exposeLeft:
+                window->expose (left);
+                break;
+            }
+        }
+
+        editor->timerCallback();
+        window->flush();
+        EXPECT_EQ (differingPixels (window->pixels, freshPaint (processor, display.getBounds())), 0);
+
+        editor->timerCallback();
+        EXPECT_TRUE (window->nothingDirty()) << "a refresh with nothing new repainted the overview";
+    }
+}

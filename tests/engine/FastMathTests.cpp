@@ -69,6 +69,8 @@ TEST (FastMath, BranchFreeFunctionsAgreeWithTheLibrary)
         {"float sine of radians, whole range", -16777216.0, 16777216.0,
          [] (double x) { return (double) fastmath::sinOfRadians ((float) x); }, [] (double x) { return std::sin ((double) (float) x); },
          2.2e-7, false},
+        {"double sine of a phase", 0.0, 1.0, fastmath::sinOfPhase,
+         [] (double p) { return std::sin (juce::MathConstants<double>::twoPi * p); }, 7.0e-10, false},
         {"double sine of turns", -1000.0, 1000.0, [] (double t) { return fastmath::sinOfTurns (t); },
          [] (double t) { return std::sin (juce::MathConstants<double>::twoPi * t); }, 1.0e-11, false},
         {"float small sine", 0.0, 0.6, [] (double x) { return (double) fastmath::sinSmall ((float) x); },
@@ -96,6 +98,8 @@ TEST (FastMath, BranchFreeFunctionsAgreeWithTheLibrary)
     EXPECT_EQ (fastmath::tanhFast (-100.0f), -1.0f);
     EXPECT_EQ (fastmath::sinOfTurns (0.0f), 0.0f);
     EXPECT_EQ (fastmath::sinOfTurns (0.0), 0.0);
+    EXPECT_EQ (fastmath::sinOfPhase (0.0), 0.0);
+    EXPECT_EQ (fastmath::sinOfPhase (0.5), 0.0);
     EXPECT_EQ (fastmath::sinOfRadians (0.0f), 0.0f);
 }
 

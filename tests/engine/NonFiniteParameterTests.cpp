@@ -2,6 +2,7 @@
 // voices or the effects: the output stays finite, and once the values are valid again
 // the sound comes back as it was.
 #include "EngineTestSupport.h"
+#include "support/JuceAssertions.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -63,7 +64,14 @@ TEST (NonFiniteParameters, NeverReachTheSound)
         rig.set ("delay", 0.5f);
         chordLevel (rig, 2);
 
-        writeEveryParameter (*rig.processor, bad);
+        if (std::isnan (bad))
+        {
+            // JUCE's parameter ranges assert on a NaN before they clamp it (an infinity they clamp without a word).
+            const testsupport::ExpectJuceAssertions nanOutOfRange ("juce_NormalisableRange.h");
+            writeEveryParameter (*rig.processor, bad);
+        }
+        else
+            writeEveryParameter (*rig.processor, bad);
         EXPECT_FALSE (std::isnan (chordLevel (rig, 20)));
 
         // A host that resets the parameters gets its sound back, with nothing left in the lines.
@@ -83,7 +91,10 @@ TEST (NonFiniteParameters, NeverReachTheSound)
 TEST (NonFiniteParameters, PrepareToPlayWithANonFiniteDelayTime)
 {
     Rig rig;
-    rig.processor->apvts.getParameter ("time")->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    {
+        const testsupport::ExpectJuceAssertions nanOutOfRange ("juce_NormalisableRange.h");
+        rig.processor->apvts.getParameter ("time")->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    }
     rig.processor->prepareToPlay (rate, blockSize);
     rig.processor->apvts.getParameter ("time")->setValueNotifyingHost (0.5f);
     EXPECT_FALSE (std::isnan (chordLevel (rig, 20)));

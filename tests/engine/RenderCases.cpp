@@ -149,6 +149,31 @@ std::vector<Case> makeCases()
                     Wav::frames,
                     {on (0, 45), on (300, 57), on (900, 64), parameter (4800, "scan", 0.9f)}});
 
+    // The whole WAV as one wavetable cycle, the LFO's sine on pitch: each sample moves some
+    // thousand samples through the WAV, so the least difference in pitch grows into a drift
+    // of its position that the high partials make loud.
+    all.push_back ({"wav-whole-cycle-lfo-pitch",
+                    {{"userengine", 1.0f},
+                     {"importmode", 0.0f},
+                     {"cycle", 0.0f},
+                     {"userlevel", 0.8f},
+                     {"osc1", 0.0f},
+                     {"osc2", 0.0f},
+                     {"cutoff", 12000.0f},
+                     {"usertune", 12.0f},
+                     {"glide", 0.5f},
+                     {"egpitch", 12.0f},
+                     {"mattack", 0.3f},
+                     {"msustain", 0.5f},
+                     {"lfowave", 0.0f},
+                     {"lfodest", 0.0f},
+                     {"lforate", 3.0f},
+                     {"lfoamount", 0.8f}},
+                    Wav::highTones,
+                    {on (0, 48), on (4000, 55, 0.7f), on (9000, 62, 0.6f), off (30000, 48)},
+                    rendercases::blockSize,
+                    48000});
+
     // Both effects with short notes; switched off and on again while their lines hold sound.
     all.push_back (
         {"effects",
@@ -246,7 +271,21 @@ std::vector<Case> makeCases()
 juce::MemoryBlock wavBytes (Wav kind)
 {
     juce::AudioBuffer<float> data;
-    if (kind == Wav::tone)
+    double wavRate = 44100.0;
+    if (kind == Wav::highTones)
+    {
+        wavRate = 96000.0;
+        data.setSize (1, 192000);
+        for (int n = 0; n < data.getNumSamples(); ++n)
+        {
+            const double t = n / wavRate;
+            double v = 0.0;
+            for (const double hz : {3100.0, 9700.0, 17300.0, 29900.0, 41300.0})
+                v += 0.15 * std::sin (juce::MathConstants<double>::twoPi * hz * t);
+            data.setSample (0, n, (float) v);
+        }
+    }
+    else if (kind == Wav::tone)
     {
         data.setSize (1, 22050);
         for (int n = 0; n < data.getNumSamples(); ++n)
@@ -275,7 +314,7 @@ juce::MemoryBlock wavBytes (Wav kind)
     juce::MemoryBlock block;
     juce::WavAudioFormat format;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        format.createWriterFor (new juce::MemoryOutputStream (block, false), 44100.0, 1, 32, {}, 0));
+        format.createWriterFor (new juce::MemoryOutputStream (block, false), wavRate, 1, 32, {}, 0));
     writer->writeFromAudioSampleBuffer (data, 0, data.getNumSamples());
     writer.reset();
     return block;

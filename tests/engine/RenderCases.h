@@ -38,8 +38,9 @@ struct Event
 enum class Wav
 {
     none,
-    tone,  // half a second of a decaying tone at 44.1 kHz
-    frames // eight 256-sample frames of growing brightness
+    tone,     // half a second of a decaying tone at 44.1 kHz
+    frames,   // eight 256-sample frames of growing brightness
+    highTones // two seconds at 96 kHz of high partials, played as one wavetable cycle
 };
 
 struct Case

@@ -35,6 +35,16 @@ start ()
     started_pids+=("$last_pid")
 }
 
+# ends_within SECONDS PID: true when the process PID has ended or ends within SECONDS.
+ends_within ()
+{
+    for _ in $(seq $(($1 * 10))); do
+        kill -0 "$2" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    ! kill -0 "$2" 2>/dev/null
+}
+
 # start_io IN OUT COMMAND...: like start, with standard input from IN (a FIFO
 # may block until its writer opens, so the redirection happens in the child)
 # and standard output and error to OUT.

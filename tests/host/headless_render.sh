@@ -31,7 +31,7 @@ demo_peak="$wav_peak"
 note "master 0 is silent"
 host --demo --set master=0 --seconds 2 --out "$work/muted.wav" || fail "render with master 0 failed"
 wav_stats "$work/muted.wav"
-awk -v p="$wav_peak" "BEGIN { exit !(p == 0) }" || fail "master 0 rendered peak $wav_peak"
+awk -v p="$wav_peak" 'BEGIN { exit !(p == 0) }' || fail "master 0 rendered peak $wav_peak"
 
 note "state travels through a blob"
 host --set cutoff=1000 --set wave1=Pulse --seconds 0.1 --save-state "$work/state.bin" >/dev/null || fail "--save-state failed"

@@ -34,12 +34,12 @@ start_jack_server ()
     timeout 10 jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 8 >/dev/null || fail "jackd did not come up: $(cat "$work/jackd.log")"
 }
 
-# wait_for_jack_client NAME PID LOG: waits up to ten seconds until the JACK client
-# NAME has ports; fails, showing LOG, when it has none by then or its process PID
-# ended.
+# wait_for_jack_client NAME PID LOG [SECONDS]: waits up to SECONDS (ten) until the
+# JACK client NAME has ports; fails, showing LOG, when it has none by then or its
+# process PID ended.
 wait_for_jack_client ()
 {
-    for _ in $(seq 100); do
+    for _ in $(seq $((${4:-10} * 10))); do
         jack_lsp 2>/dev/null | grep -q "^$1:" && return 0
         kill -0 "$2" 2>/dev/null || break
         sleep 0.1

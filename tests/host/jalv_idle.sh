@@ -6,7 +6,8 @@
 # four run over the same 20 s; each process's CPU time (utime + stime from /proc) over
 # that time is printed in CPU-seconds per second, with our processes' threads. The
 # test fails when ours costs more than the control in the same run by over 0.01
-# without a window, or by over 0.03 with the editor open, and when a host does not
+# without a window, or by over 0.03 with the editor open (allowances that grow on a
+# busy machine, see quiet_control), and when a host does not
 # close cleanly. With the editor open, an idle editor repaints nothing; what remains
 # is mostly the host's own: jalv.gtk3's main loop wakes about 90 times a second with
 # any JUCE editor embedded (30 with the generic controls) and costs about 0.009 more
@@ -25,6 +26,12 @@
 lv2_bundle="$1"
 seconds=20
 declare -A limit=([tavu]=0.01 [tavu_window]=0.03) alone_limit=([tavu]=0.01 [tavu_window]=0.04)
+# What the control costs on a quiet machine (measured here: 0.0010-0.0019 without a
+# window, 0.0029-0.0063 with one). On a busy machine every wake-up costs more, and ours
+# wakes about three times as often as the control with the window open: there the
+# allowance grows in proportion to the control's own cost above these figures (at a
+# load of twice the cores, ours measured 0.040-0.050 against a control of 0.010-0.015).
+declare -A quiet_control=([tavu]=0.002 [tavu_window]=0.006)
 
 source "$(dirname "$0")/jack_server.sh"
 enter_private_shm "$0" "$@"
@@ -166,11 +173,7 @@ for name in "${names[@]}"; do
     fi
 done
 for name in "${names[@]}"; do
-    for _ in $(seq 100); do
-        kill -0 "${host_pid[$name]}" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "${host_pid[$name]}" 2>/dev/null && fail "$name did not close within ten seconds of being told to"
+    ends_within 10 "${host_pid[$name]}" || fail "$name did not close within ten seconds of being told to"
     wait "${wrapper_pid[$name]}"
     status=$?
     [ "$status" -eq 0 ] || fail "$name ended with status $status: $(tail -5 "$work/$name.log")"
@@ -180,7 +183,12 @@ note "every host closed cleanly"
 declare -A control_of=([tavu]=mda [tavu_window]=mda_window)
 for name in tavu tavu_window; do
     base="${cost[${control_of[$name]}]:-0}" bound="${limit[$name]}"
-    [ -n "${cost[${control_of[$name]}]:-}" ] || bound="${alone_limit[$name]}"
+    if [ -n "${cost[${control_of[$name]}]:-}" ]; then
+        bound="$(awk -v l="$bound" -v b="$base" -v q="${quiet_control[$name]}" \
+            'BEGIN { printf "%.4f", (b > q ? l * b / q : l) }')"
+    else
+        bound="${alone_limit[$name]}"
+    fi
     awk -v c="${cost[$name]}" -v b="$base" -v l="$bound" 'BEGIN { exit !(c - b <= l) }' \
         || fail "$name costs ${cost[$name]} CPU-seconds per second idle, more than $base (the control) + $bound"
 done

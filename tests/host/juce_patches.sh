@@ -4,7 +4,8 @@
 # installed file with its patches applied (and no other copy is left there), each
 # plug-in format target compiles the copied wrapper unit instead of the installed one,
 # and tavu_juce_modules compiles each copied module unit instead of the installed one,
-# with -iquote to the installed module for the unit's other includes.
+# with -iquote to the installed module for the unit's other includes, and none of the
+# copied units is compiled without UBSan.
 # usage: juce_patches.sh MODULES_DIR PATCHED_DIR COMPILE_COMMANDS PATCH...
 modules_dir="$1" patched_dir="$2" compile_commands="$3"
 shift 3
@@ -115,6 +116,14 @@ for unit in "${module_units[@]}"; do
         || fail "tavu_juce_modules does not compile $unit (with -iquote $modules_dir/$module) in place of the installed unit"
     note "tavu_juce_modules compiles $unit"
 done
+
+# A sanitizer build may leave parts of JUCE unchecked, never the units our patches are in.
+note "no unit that carries a patch is compiled without UBSan"
+awk -v copies="\"file\": \"$patched_dir/" '
+    /"command":/ { command = $0 }
+    index ($0, copies) && command ~ /-fno-sanitize=([a-z-]+,)*undefined/ { print; found = 1 }
+    END { exit found }' "$compile_commands" >"$work/unchecked.txt" \
+    || fail "patched units compiled with -fno-sanitize=undefined: $(cat "$work/unchecked.txt")"
 
 note "no copy is left that no patch names"
 while read -r path; do

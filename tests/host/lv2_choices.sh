@@ -33,7 +33,7 @@ EOF
 # One line per scale point: id, kind (choice or toggle), minimum, maximum, value, label.
 awk -v prefix="<$uri:" '
     function literal (text) { sub (/^"/, "", text); sub (/"(\^\^<[^>]*>)?$/, "", text); return text }
-    function number (text) { return sprintf ("%g", literal (text) + 0) }
+    function number (text) { return sprintf ("%g", literal(text) + 0) }
     {
         subject = $1; predicate = $2
         object = $0; sub (/^[^ ]+ [^ ]+ /, "", object); sub (/ \.$/, "", object)

@@ -176,7 +176,7 @@ TEST (LargeState, RestoresFinishWithinTheBound)
         EXPECT_LT (seconds, boundSeconds);
         if (c.flood && measuresMemory && memory.isMeasurable())
         {
-            EXPECT_LT (memory.bytes(), memoryPerByte * bytes.getSize());
+            EXPECT_LT (memory.grownBytes(), (double) (memoryPerByte * bytes.getSize()));
         }
         c.check (processor);
     }
@@ -199,7 +199,7 @@ TEST (LargeState, PatchFilesLoadWithinTheBound)
         EXPECT_LT (seconds, boundSeconds);
         if (c.flood && measuresMemory && memory.isMeasurable())
         {
-            EXPECT_LT (memory.bytes(), memoryPerByte * bytes.getSize());
+            EXPECT_LT (memory.grownBytes(), (double) (memoryPerByte * bytes.getSize()));
         }
         EXPECT_EQ (applied, c.patchIsValid) << status (processor);
         EXPECT_EQ (status (processor), c.patchIsValid ? "TAVU patch: large" : "No individual TAVU DUVE patches found in this folder");
@@ -307,7 +307,7 @@ TEST (LargeState, BanksWithManyKeysOpenOrAreRefusedWithinTheBound)
         EXPECT_LT (seconds, boundSeconds);
         if (c.large && measuresMemory && memory.isMeasurable())
         {
-            EXPECT_LT (memory.bytes(), memoryPerByte * c.text.size());
+            EXPECT_LT (memory.grownBytes(), (double) (memoryPerByte * c.text.size()));
         }
         EXPECT_EQ (opened, c.opens) << status (processor);
         if (!c.opens)

@@ -1,7 +1,9 @@
 #include "PrologueFixtures.h"
 #include "prologue/ProloguePatch.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <string>
 
 #if !JUCE_WINDOWS
 #include <sys/stat.h>
@@ -402,5 +404,103 @@ TEST (PrologueArchive, ProgramEntryRules)
         else
             EXPECT_EQ (readError (file), c.error);
         EXPECT_EQ (ProloguePatch::countPrograms (file), 1);
+    }
+}
+
+TEST (PrologueArchive, AnEntryWhoseContentDoesNotMatchItsCrcIsRefused)
+{
+    const TempFolder temp;
+    const auto xml = textBlock (metadata (2, 2));
+    const Entry metadataEntry{"FileInformation.xml", xml};
+    auto record335 = initRecord();
+    record335.setSize (335);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<Entry> entries;
+        int programIndex;
+        juce::String error;
+        int count;
+    };
+
+    const Case cases[] = {
+        {"stored metadata, lowest bit",
+         {{"FileInformation.xml", xml, -1, false, -1, 1}, {programEntryName (0), initRecord()}},
+         0,
+         archiveError,
+         0},
+        {"deflated metadata, highest bit",
+         {{"FileInformation.xml", xml, -1, true, -1, 0x80000000}, {programEntryName (0), initRecord()}},
+         0,
+         archiveError,
+         0},
+        {"stored program", {metadataEntry, {programEntryName (0), initRecord(), -1, false, -1, 0x100}}, 0, archiveError, 2},
+        {"deflated program", {metadataEntry, {programEntryName (0), initRecord(), -1, true, -1, 0x10000}}, 0, archiveError, 2},
+        // Only the entries read are checked: the first program of a library whose second is damaged reads.
+        {"the other program damaged",
+         {metadataEntry, {programEntryName (0), initRecord()}, {programEntryName (1), initRecord(), -1, false, -1, 1}},
+         0,
+         "",
+         2},
+        {"the program read damaged",
+         {metadataEntry, {programEntryName (0), initRecord()}, {programEntryName (1), initRecord(), -1, false, -1, 1}},
+         1,
+         archiveError,
+         2},
+        // An entry shorter than it claims is short, whatever its CRC-32.
+        {"short metadata",
+         {{"FileInformation.xml", xml, (juce::int64) xml.getSize() + 1, false, -1, 1}, {programEntryName (0), initRecord()}},
+         0,
+         metadataError,
+         2},
+        {"short program", {metadataEntry, {programEntryName (0), record335, 336, false, -1, 1}}, 0, programError, 2},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = temp.write ("case.prlglib", rawZip (c.entries));
+        if (c.error.isEmpty())
+            EXPECT_EQ (readName (file, c.programIndex), "Init Program");
+        else
+            EXPECT_EQ (readError (file, c.programIndex), c.error);
+        EXPECT_EQ (ProloguePatch::countPrograms (file), c.count);
+    }
+}
+
+TEST (PrologueArchive, ADamagedProgramByteIsRefused)
+{
+    // Archives written with their CRCs, then one byte of the program record changed
+    // where the decoder would take any value (a letter of the name).
+    const TempFolder temp;
+
+    for (const bool builtByJuce : {false, true})
+    {
+        SCOPED_TRACE (builtByJuce ? "written by JUCE, stored" : "written byte by byte");
+        const auto entries = archiveEntries ({initRecord ("Lead")});
+        juce::MemoryBlock bytes;
+        if (builtByJuce)
+        {
+            juce::ZipFile::Builder builder;
+            for (const auto& entry : entries)
+                builder.addEntry (new juce::MemoryInputStream (entry.data, true), 0, entry.name, juce::Time (2024, 0, 1, 12, 0));
+            juce::MemoryOutputStream out (bytes, false);
+            builder.writeToStream (out, nullptr);
+        }
+        else
+        {
+            bytes = rawZip (entries);
+        }
+
+        const auto file = temp.write ("good.prlgprog", bytes);
+        ASSERT_EQ (readName (file), "Lead");
+
+        const std::string signature ("PROGLead");
+        auto* const start = static_cast<char*> (bytes.getData());
+        auto* const name = std::search (start, start + bytes.getSize(), signature.begin(), signature.end());
+        ASSERT_NE (name, start + bytes.getSize());
+        name[5] = 'o';
+        EXPECT_EQ (readError (temp.write ("damaged.prlgprog", bytes)), archiveError);
     }
 }

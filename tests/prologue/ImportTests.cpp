@@ -89,10 +89,13 @@ TEST_F (ImportFixture, FailedImportChangesNothing)
 {
     auto unsignedRecord = initRecord();
     setByte (unsignedRecord, 0, 0);
+    auto damaged = archiveEntries ({initRecord()});
+    damaged[1].crcFlips = 1;
 
     const std::pair<juce::File, const char*> failures[] = {
         {temp.folder.getChildFile ("missing.prlgprog"), "File missing or too large (16 MB maximum)"},
         {temp.program ("unsigned.prlgprog", unsignedRecord), "Invalid Prologue program signature"},
+        {temp.write ("damaged.prlgprog", rawZip (damaged)), "Invalid archive. If this is an alias, select the original file."},
     };
 
     ASSERT_EQ (activeVoices (processor), 2);

@@ -5,6 +5,7 @@
 
 #include "support/PrivateFolder.h"
 
+#include <array>
 #include <juce_core/juce_core.h>
 #include <vector>
 
@@ -113,7 +114,30 @@ struct Entry
     juce::int64 declaredSize = -1;      // rawZip only: the uncompressed size the headers claim, -1 for the real one
     bool deflate = false;               // rawZip only: deflate the data instead of storing it
     juce::int64 claimedStoredSize = -1; // rawZip only: the compressed size the headers claim, -1 for the real one
+    juce::uint32 crcFlips = 0;          // rawZip only: bits flipped in the data's CRC-32 that the headers store
 };
+
+// The CRC-32 of zip archives (reflected polynomial 0xEDB88320).
+inline juce::uint32 crc32 (const juce::MemoryBlock& data)
+{
+    static const auto table = []
+    {
+        std::array<juce::uint32, 256> values{};
+        for (juce::uint32 n = 0; n < 256; ++n)
+        {
+            auto c = n;
+            for (int bit = 0; bit < 8; ++bit)
+                c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+            values[n] = c;
+        }
+        return values;
+    }();
+
+    juce::uint32 crc = 0xffffffff;
+    for (size_t i = 0; i < data.getSize(); ++i)
+        crc = table[(crc ^ (juce::uint8) data[i]) & 0xffu] ^ (crc >> 8);
+    return ~crc;
+}
 
 // The metadata entry and one program entry per record.
 inline std::vector<Entry> archiveEntries (const std::vector<juce::MemoryBlock>& records)
@@ -140,24 +164,26 @@ inline juce::MemoryBlock deflatedZip (const std::vector<Entry>& entries)
 }
 
 // A zip written byte by byte, so that a test can make the headers claim another size
-// than the data holds. CRCs are left at zero (the reader does not check them).
+// or CRC-32 than the data has.
 inline juce::MemoryBlock rawZip (const std::vector<Entry>& entries)
 {
     struct Written
     {
         juce::int64 offset;
         juce::MemoryBlock payload;
+        juce::uint32 crc;
     };
 
     juce::MemoryOutputStream out;
     std::vector<Written> written;
 
-    auto writeSizes = [&out] (const Entry& entry, const juce::MemoryBlock& payload)
+    auto writeSizes = [&out] (const Entry& entry, const Written& item)
     {
+        const auto& payload = item.payload;
         out.writeShort (entry.deflate ? 8 : 0);
         out.writeShort (0);
         out.writeShort (0x21);
-        out.writeInt (0);
+        out.writeInt ((int) item.crc);
         out.writeInt ((int) (entry.claimedStoredSize >= 0 ? entry.claimedStoredSize : (juce::int64) payload.getSize()));
         out.writeInt ((int) (entry.declaredSize >= 0 ? entry.declaredSize : (juce::int64) entry.data.getSize()));
         out.writeShort ((short) entry.name.getNumBytesAsUTF8());
@@ -180,11 +206,11 @@ inline juce::MemoryBlock rawZip (const std::vector<Entry>& entries)
             payload.append (entry.data.getData(), entry.data.getSize());
         }
 
-        written.push_back ({out.getPosition(), payload});
+        written.push_back ({out.getPosition(), payload, crc32 (entry.data) ^ entry.crcFlips});
         out.writeInt (0x04034b50);
         out.writeShort (20);
         out.writeShort (0);
-        writeSizes (entry, payload);
+        writeSizes (entry, written.back());
         out.write (entry.name.toRawUTF8(), entry.name.getNumBytesAsUTF8());
         out << payload;
     }
@@ -197,7 +223,7 @@ inline juce::MemoryBlock rawZip (const std::vector<Entry>& entries)
         out.writeShort (20);
         out.writeShort (20);
         out.writeShort (0);
-        writeSizes (entries[i], written[i].payload);
+        writeSizes (entries[i], written[i]);
         out.writeShort (0); // comment
         out.writeShort (0); // disk
         out.writeShort (0); // internal attributes

@@ -116,6 +116,18 @@ inline std::string jsonArray (const std::string& item, size_t count)
     return items + "]";
 }
 
+// A first "resonance" child whose value is one number of count digits, or 0.5 after count
+// EM SPACEs (white space to a UTF-8 locale's character classes, not to the C locale's).
+inline std::string longNumberState (const std::string& stateXml, size_t digits)
+{
+    return editedXml (stateXml, {}, "<PARAM id=\"resonance\" value=\"0." + repeated ("5", digits) + "\"/>");
+}
+
+inline std::string spacedNumberState (const std::string& stateXml, size_t spaces)
+{
+    return editedXml (stateXml, {}, "<PARAM id=\"resonance\" value=\"" + repeated ("\xe2\x80\x83", spaces) + "0.5\"/>");
+}
+
 // A bank whose ignored "extra" holds count keys: in one object, the distinct keys cycling
 // through k0 ... k(distinct - 1); or spread over count objects of one key each, all distinct.
 inline std::string bankWithKeysInOneObject (const std::string& program, size_t count, size_t distinct)

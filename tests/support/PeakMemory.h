@@ -1,9 +1,12 @@
 #pragma once
 
 // The most memory an operation takes, as the process's resident memory shows it (Linux):
-// freed heap is given back and the peak reset when a PeakMemory is made, so its bytes()
-// afterwards is the peak since then less the memory resident then. Shared by the tests
-// and the benchmarks; header-only, on the C library alone.
+// the growth of the peak (VmHWM, which writing 5 to /proc/self/clear_refs resets) while
+// a PeakMemory lives, beyond what the process held when it was made. Blocks of 256 KiB
+// and more come from mmap and go back when freed (glibc would otherwise raise that
+// threshold after the first large free and keep such blocks in its heap), and freed heap
+// is given back first, so the figure follows the operation's own allocations. Shared by
+// the tests and the benchmarks; header-only, on the C library alone.
 
 #include <cstddef>
 #include <cstdio>
@@ -12,48 +15,48 @@
 
 namespace testsupport
 {
-// A "kB" field of /proc/self/status (VmRSS, VmHWM), in bytes; 0 when it cannot be read.
-inline size_t statusBytes (const char* field)
-{
-    size_t kilobytes = 0;
-    if (auto* status = std::fopen ("/proc/self/status", "r"))
-    {
-        char line[256];
-        const auto length = std::strlen (field);
-        while (std::fgets (line, sizeof (line), status) != nullptr)
-            if (std::strncmp (line, field, length) == 0 && line[length] == ':')
-                std::sscanf (line + length + 1, "%zu", &kilobytes);
-        std::fclose (status);
-    }
-    return kilobytes * 1024;
-}
-
 class PeakMemory
 {
 public:
     PeakMemory()
     {
+        [[maybe_unused]] static const bool fixedThreshold = mallopt (M_MMAP_THRESHOLD, 262144) != 0;
         malloc_trim (0);
-        // Writing 5 resets the peak (VmHWM) to the memory resident now.
         if (auto* refs = std::fopen ("/proc/self/clear_refs", "w"))
         {
             measurable = std::fputs ("5", refs) >= 0;
             measurable = std::fclose (refs) == 0 && measurable;
         }
-        before = statusBytes ("VmRSS");
+        start = statusBytes ("VmRSS");
     }
 
-    // False where the peak cannot be reset (then bytes() means nothing).
-    bool isMeasurable() const { return measurable && before > 0; }
+    // False where the peak cannot be reset (then grownBytes() means nothing).
+    bool isMeasurable() const { return measurable && start > 0; }
 
-    size_t bytes() const
+    double grownBytes() const
     {
         const auto peak = statusBytes ("VmHWM");
-        return peak > before ? peak - before : 0;
+        return peak > start ? (double) (peak - start) : 0.0;
     }
 
 private:
+    // A "kB" field of /proc/self/status, in bytes; 0 when it cannot be read.
+    static size_t statusBytes (const char* field)
+    {
+        size_t kilobytes = 0;
+        if (auto* status = std::fopen ("/proc/self/status", "r"))
+        {
+            char line[256];
+            const auto length = std::strlen (field);
+            while (std::fgets (line, sizeof (line), status) != nullptr)
+                if (std::strncmp (line, field, length) == 0 && line[length] == ':')
+                    std::sscanf (line + length + 1, "%zu", &kilobytes);
+            std::fclose (status);
+        }
+        return kilobytes * 1024;
+    }
+
     bool measurable = false;
-    size_t before = 0;
+    size_t start = 0;
 };
 } // namespace testsupport

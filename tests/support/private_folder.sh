@@ -7,7 +7,10 @@
 # writes the user's settings or documents or the shared temporary folder, and two
 # runs at the same moment never meet. GSETTINGS_BACKEND=memory keeps the
 # desktop's settings out, read and write. Without DISPLAY, DISPLAY names no server
-# (programs would otherwise try ":0", which may be another test's Xvfb).
+# (programs would otherwise try ":0", which may be another test's Xvfb). LC_ALL=C
+# makes the numbers the script reads and writes the same under any user's locale.
+# JACK clients (the Standalone looks for JACK devices) look for a server of a name
+# no server has, not the user's (tests/host/jack_server.sh names the one a test starts).
 #
 # remove_private_folder removes it again, only in the shell that made it (a
 # subshell running the same trap leaves it alone). TAVU_KEEP_WORK=1 keeps it.
@@ -32,6 +35,11 @@ private_folder ()
     # nothing written, even by a gsettings still running after we have gone.
     export GSETTINGS_BACKEND=memory
     [ -n "${DISPLAY:-}" ] || export DISPLAY="$work/no-display"
+    # The user's locale stays out as well: the scripts' awk, sort and printf read and
+    # write numbers in it (mawk under de_DE reads a field "0.5" as 0 and prints 0.5 as
+    # "0,5"), and so do the programs they start.
+    export LC_ALL=C
+    export JACK_DEFAULT_SERVER="tavu-none-${work##*/}"
 }
 
 remove_private_folder ()
