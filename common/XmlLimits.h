@@ -32,7 +32,7 @@ struct XmlLimits
         int textBytes;  // UTF-8 bytes of text and CDATA between elements
     };
 
-    // A plug-in state or patch. The plug-in writes 54 elements, about 175 attributes and
+    // A plug-in state or patch. The plug-in writes 54 elements, at most 173 attributes and
     // no text; these are some 75 and 95 times that, and a state within them restores in
     // a few milliseconds. Unknown elements are kept and saved again, so this also bounds
     // what a damaged state leaves in a project.
