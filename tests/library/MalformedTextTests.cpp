@@ -46,7 +46,9 @@ juce::File writeBytes (const juce::File& file, const std::string& bytes)
 std::string utf16 (const std::string& text)
 {
     std::string bytes = "\xff\xfe";
-    const auto units = juce::String::fromUTF8 (text.data(), (int) text.size()).toUTF16();
+    // toUTF16 keeps its units in the String's own buffer: the String must outlive them.
+    const auto string = juce::String::fromUTF8 (text.data(), (int) text.size());
+    const auto units = string.toUTF16();
     for (auto* unit = units.getAddress(); *unit != 0; ++unit)
         bytes += std::string ({(char) ((juce::uint16) *unit & 0xff), (char) ((juce::uint16) *unit >> 8)});
     return bytes;
