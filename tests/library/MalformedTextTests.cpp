@@ -46,7 +46,7 @@ juce::File writeBytes (const juce::File& file, const std::string& bytes)
 std::string utf16 (const std::string& text)
 {
     std::string bytes = "\xff\xfe";
-    // toUTF16 keeps its units inside the String, which must outlive them.
+    // toUTF16 keeps its units in the String's own buffer: the String must outlive them.
     const auto string = juce::String::fromUTF8 (text.data(), (int) text.size());
     const auto units = string.toUTF16();
     for (auto* unit = units.getAddress(); *unit != 0; ++unit)
