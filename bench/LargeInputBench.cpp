@@ -11,13 +11,22 @@
 //   prologue_*      a 16 MiB library whose metadata is the largest read (1 MiB, deflated),
 //                   opened as the browser source: 0 valid, 1 metadata and 2 program with
 //                   a CRC-32 that does not match, refused
+//   flood_*         floods of elements, attributes, text, keys and array items: restored
+//                   (state), opened (patch, bank) or refused; each row's label names its
+//                   input, "peak_per_byte" is the peak memory taken over the input's size
+//                   and "taken" is 1 when the input was restored or opened, 0 when refused
+//   folder_100k_*   a patch folder of 100,000 entries, all valid or 10 of them, opened
+//                   by the user (open) and listed by a restore (restore)
 
 #include "BenchSupport.h"
+#include "common/XmlLimits.h"
 #include "engine/Processor.h"
+#include "library/FactoryBank.h"
 #include "prologue/PrologueFixtures.h"
 #include "support/HandWrittenWav.h"
 #include "support/LargeStates.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <fcntl.h>
@@ -123,6 +132,132 @@ void folderScan (benchmark::State& state)
     reportBudget (state);
 }
 
+// Floods of what a state, a patch or a bank may hold, at the sizes that took seconds and
+// hundreds of times their size in memory before the limits of common/XmlLimits.h and
+// common/JsonLimits.h bounded them.
+struct Flood
+{
+    const char* what;
+    std::function<std::string (const std::string& stateXml)> make;
+};
+
+const Flood stateFloods[] = {
+    {"2,500,000 empty elements, 10 MB", [] (const std::string& xml) { return elementFloodState (xml, 2500000); }},
+    {"10,000,000 empty elements, 40 MB", [] (const std::string& xml) { return elementFloodState (xml, 10000000); }},
+    {"1,000,000 distinct attribute names, 15 MB", [] (const std::string& xml) { return distinctAttributeState (xml, 1000000); }},
+    {"2,000,000 text and empty elements, 5 MB",
+     [] (const std::string& xml) { return editedXml (xml, "patchAuthor=\"Big\"", repeated ("x<A/>", 1000000)); }},
+    {"one text element of 40 MB", [] (const std::string& xml) { return textState (xml, 40000000); }},
+    // Within the limits of common/XmlLimits.h: taken.
+    {"4,096 elements", [] (const std::string& xml) { return elementFloodState (xml, (size_t) XmlLimits::stateSize.elements - 54); }},
+    {"16,000 attributes", [] (const std::string& xml)
+     { return editedXml (xml, "patchAuthor=\"Big\"", repeated ("<A" + numbered (" a", 1000, "=\"\"") + "/>", 16)); }},
+};
+
+const Flood bankFloods[] = {
+    {"8,000,000 array items, 16 MB", [] (const std::string&) { return bankWithExtra (bankProgram, jsonArray ("0", 8000000)); }},
+    {"5,000,000 empty objects, 15 MB", [] (const std::string&) { return bankWithExtra (bankProgram, jsonArray ("{}", 5000000)); }},
+    {"900,000 distinct keys, 16 MB", [] (const std::string&) { return bankWithDistinctKeys (bankProgram, 900000); }},
+    {"one string of 16 MB", [] (const std::string&) { return bankWithExtra (bankProgram, "\"" + std::string (16000000, 'x') + "\""); }},
+    // Within the limits of common/JsonLimits.h: taken.
+    {"524,000 array items", [] (const std::string&) { return bankWithExtra (bankProgram, jsonArray ("0", 524000)); }},
+    {"524,000 empty objects", [] (const std::string&) { return bankWithExtra (bankProgram, jsonArray ("{}", 524000)); }},
+    {"2,000 programs that set every parameter",
+     [] (const std::string&)
+     {
+         const auto factory = juce::JSON::parse (juce::String::fromUTF8 (FactoryBank::text, FactoryBank::size));
+         const auto program = juce::JSON::toString (factory["programs"][0], true).toStdString();
+         return "{ \"format\": \"TAVU DUVE Bank\", \"programs\": " + jsonArray (program, 2000) + " }";
+     }},
+};
+
+// Runs the operation once an iteration and reports its budget, its peak memory over the
+// input's size and whether it took the input.
+void floodCounters (benchmark::State& state, const Flood& flood, size_t size, const std::function<bool()>& operation)
+{
+    double peak = 0.0;
+    bool taken = false;
+    for (auto _ : state)
+    {
+        const benchsupport::PeakMemory memory;
+        taken = operation();
+        peak = std::max (peak, memory.grownBytes());
+    }
+    reportBudget (state);
+    state.counters["peak_per_byte"] = peak / (double) size;
+    state.counters["taken"] = taken ? 1.0 : 0.0;
+    state.SetLabel (flood.what);
+}
+
+void floodState (benchmark::State& state)
+{
+    const auto& flood = stateFloods[state.range (0)];
+    const auto bytes = bytesOfXml (flood.make (freshStateXml()));
+    Processor processor;
+    floodCounters (state, flood, bytes.getSize(),
+                   [&]
+                   {
+                       processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
+                       const bool taken = processor.apvts.state.getProperty ("patchAuthor").toString() == "Big";
+                       processor.apvts.state.removeProperty ("patchAuthor", nullptr);
+                       return taken;
+                   });
+}
+
+void floodFile (benchmark::State& state, const Flood& flood, const char* fileName, const std::string& data)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile (fileName);
+    file.replaceWithData (data.data(), data.size());
+    Processor processor;
+    floodCounters (state, flood, data.size(), [&] { return processor.openTavuSource (file); });
+}
+
+void floodPatch (benchmark::State& state)
+{
+    const auto& flood = stateFloods[state.range (0)];
+    const auto bytes = bytesOfXml (flood.make (freshStateXml()));
+    floodFile (state, flood, "flood.tavupatch", std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()));
+}
+
+void floodBank (benchmark::State& state)
+{
+    const auto& flood = bankFloods[state.range (0)];
+    floodFile (state, flood, "flood.tavubank", flood.make ({}));
+}
+
+// A folder of 100,000 entries: valid patches (a fresh instance's state), or text files
+// but for 10 valid patches among them.
+struct LargeFolder
+{
+    explicit LargeFolder (bool allValid)
+    {
+        const auto patch = bytesOfXml (freshStateXml());
+        const std::string text = "not a patch, a note";
+        for (int i = 0; i < 100000; ++i)
+        {
+            const bool valid = allValid || i % 10000 == 5000;
+            const auto file = scratch.folder.getChildFile ("entry " + juce::String (i) + ".tavupatch");
+            if (valid)
+                file.replaceWithData (patch.getData(), patch.getSize());
+            else
+                file.replaceWithData (text.data(), text.size());
+        }
+    }
+
+    ScratchFolder scratch;
+};
+
+void largeFolder (benchmark::State& state, bool allValid, bool apply)
+{
+    const LargeFolder folder (allValid);
+    Processor processor;
+    for (auto _ : state)
+        benchmark::DoNotOptimize (processor.openSoloFolder (folder.scratch.folder, apply));
+    reportBudget (state);
+    state.counters["items"] = (double) processor.browserItems.size();
+}
+
 void wavTwelveBit (benchmark::State& state)
 {
     const auto bytes = testsupport::handWrittenWav (1, 1, 12, 2, 44100 * 29);
@@ -169,3 +304,28 @@ BENCHMARK (bank)->DenseRange (0, 1)->Unit (benchmark::kMillisecond)->Iterations 
 BENCHMARK (folderScan)->Name ("folder_scan")->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (wavTwelveBit)->Name ("wav_12_bit")->Unit (benchmark::kMillisecond);
 BENCHMARK (prologue)->DenseRange (0, 2)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (floodState)
+    ->Name ("flood_state")
+    ->DenseRange (0, (int) std::size (stateFloods) - 1)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (2);
+BENCHMARK (floodPatch)
+    ->Name ("flood_patch")
+    ->DenseRange (0, (int) std::size (stateFloods) - 1)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (2);
+BENCHMARK (floodBank)
+    ->Name ("flood_bank")
+    ->DenseRange (0, (int) std::size (bankFloods) - 1)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (2);
+BENCHMARK_CAPTURE (largeFolder, open, true, true)->Name ("folder_100k_open")->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (largeFolder, restore, true, false)->Name ("folder_100k_restore")->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (largeFolder, few_valid_open, false, true)
+    ->Name ("folder_100k_few_valid_open")
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (3);
+BENCHMARK_CAPTURE (largeFolder, few_valid_restore, false, false)
+    ->Name ("folder_100k_few_valid_restore")
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (3);

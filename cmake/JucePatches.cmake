@@ -76,6 +76,12 @@
 #   core-xml-doctype.patch        a DOCTYPE's entities expanded themselves without bound
 #                                 and a SYSTEM identifier made the parser read any file;
 #                                 the declaration is now read past and not expanded.
+#   core-xml-document-size.patch  a document of millions of empty elements, attributes
+#                                 or text made a tree many times its size; an
+#                                 application may now set, for the calling thread, how
+#                                 many elements and attributes and how much text a
+#                                 document may hold, and the parse fails as soon as one
+#                                 is passed (setXmlDocumentLimits, declared by the caller).
 #   core-string-pool-hash.patch   StringPool (every Identifier's name) kept a sorted
 #                                 array and moved all its strings for each new one
 #                                 (quadratic); it is now a hash table in the same member.
@@ -306,6 +312,7 @@ tavu_patch_juce_module(juce_core "${TAVU_JUCE_PATCHES_DIR}/core-file-name-utf8.p
     "${TAVU_JUCE_PATCHES_DIR}/core-xml-instruction-before-text.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-xml-nesting-depth.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-xml-doctype.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-xml-document-size.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-string-pool-hash.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-json-number-digits.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-json-minus-sign.patch"

@@ -6,8 +6,26 @@
 #include <utility>
 #include <vector>
 
+namespace juce
+{
+// Defined by cmake/juce-patches/core-xml-document-size.patch: the most elements,
+// attributes and bytes of text a document that this thread parses may hold (0: no limit).
+void setXmlDocumentLimits (int maximumElements, int maximumAttributes, int maximumTextBytes) noexcept;
+} // namespace juce
+
 namespace
 {
+// Sets the parser's limits on a document for the life of this scope.
+struct ScopedDocumentSize
+{
+    explicit ScopedDocumentSize (XmlLimits::Size size) { juce::setXmlDocumentLimits (size.elements, size.attributes, size.textBytes); }
+
+    ~ScopedDocumentSize() { juce::setXmlDocumentLimits (0, 0, 0); }
+
+    ScopedDocumentSize (const ScopedDocumentSize&) = delete;
+    ScopedDocumentSize& operator= (const ScopedDocumentSize&) = delete;
+};
+
 bool wellFormedUtf8 (const juce::String& text)
 {
     const auto* raw = text.toRawUTF8();
@@ -59,12 +77,17 @@ bool withinLimits (const juce::XmlElement& root, int maximumDepth)
 }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> XmlLimits::parse (const juce::String& text, int maximumDepth)
+std::unique_ptr<juce::XmlElement> XmlLimits::parse (const juce::String& text, int maximumDepth, Size size)
 {
     if (!wellFormedUtf8 (text))
         return {};
 
-    auto document = juce::parseXML (text);
+    std::unique_ptr<juce::XmlElement> document;
+    {
+        const ScopedDocumentSize bounded (size);
+        document = juce::parseXML (text);
+    }
+
     if (document == nullptr || startsWithDocumentType (text.getCharPointer()) || !withinLimits (*document, maximumDepth))
         return {};
 

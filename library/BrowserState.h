@@ -14,6 +14,12 @@ constexpr const char* factorySource = "factory://aldemar-tavu";
 // Natural, case-insensitive order of file names (prog 2 before Prog 10).
 void sortByFileName (juce::Array<juce::File>& files);
 
+// The names of every entry of a folder that a listing of its files may hold, in the order
+// of sortByFileName, read without looking at any entry: which of them are files is left
+// to the caller, who may need only the first few. Besides files it holds folders and
+// other entries, which a caller that reads only regular files skips.
+std::vector<juce::String> entryNamesByFileName (const juce::File& folder);
+
 int clampIndex (int index, int count);
 
 // The state's "browserIndex" as an int, 0 when missing.

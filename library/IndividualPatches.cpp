@@ -20,10 +20,13 @@ bool startsWithStateMagic (const juce::MemoryBlock& bytes)
     return bytes.getSize() >= 4 && juce::ByteOrder::littleEndianInt (bytes.getData()) == library::stateMagic;
 }
 
+// A regular file of a patch's size that begins with the magic, told from its first bytes
+// alone: a folder scan looks at every entry this way.
 bool startsWithStateMagic (const juce::File& file)
 {
-    juce::MemoryBlock header;
-    return RegularFile::readStart (file, maximumPatchSize, 4, header) && startsWithStateMagic (header);
+    juce::MemoryBlock start;
+    return RegularFile::readStart (file, maximumPatchSize, (size_t) minimumPatchSize, start) &&
+           (juce::int64) start.getSize() >= minimumPatchSize && startsWithStateMagic (start);
 }
 
 juce::String displayName (const juce::File& file)
@@ -176,19 +179,20 @@ bool Processor::openSoloFolder (const juce::File& path, bool apply)
         return false;
     }
 
-    auto files = folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::yes);
-    library::sortByFileName (files);
-
+    // In sorted order, each entry looked at only until the list is full; entries that are
+    // not regular files fail the magic test.
+    const auto prefix = juce::File::addTrailingSeparator (folder.getFullPathName());
     std::vector<BrowserItem> items;
     int selected = 0;
 
-    for (const auto& file : files)
+    for (const auto& name : library::entryNamesByFileName (folder))
     {
         if (items.size() >= maximumFolderItems)
             break;
 
-        if (file.isHidden() || file.hasFileExtension ("tavubank;prlgprog;prlglib") || file.getSize() < minimumPatchSize ||
-            !startsWithStateMagic (file) || !soloParametersValid (readSoloState (file)))
+        const juce::File file (prefix + name);
+        if (file.isHidden() || file.hasFileExtension ("tavubank;prlgprog;prlglib") || !startsWithStateMagic (file) ||
+            !soloParametersValid (readSoloState (file)))
             continue;
 
         if (file == path)

@@ -38,7 +38,8 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBytes (const void* data, size_t si
     juce::MemoryBlock text (length + 1, true);
     text.copyFrom (bytes + 8, 0, length);
 
-    return XmlLimits::parse (juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) length), maxNestingDepth);
+    return XmlLimits::parse (juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) length), maxNestingDepth,
+                             XmlLimits::stateSize);
 }
 
 juce::var parseBankText (const juce::String& text)

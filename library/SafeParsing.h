@@ -20,13 +20,14 @@ constexpr int maxNestingDepth = 256;
 // The XML element of a state blob: magic, 32-bit length, UTF-8 text. Null when the
 // bytes are not one (too short, wrong magic, zero length, text that is not XML,
 // including text that is not well-formed UTF-8 or that JUCE's parser cannot read
-// safely: absurd nesting, a truncated character reference, an instruction in an element).
+// safely: absurd nesting, a truncated character reference, an instruction in an element,
+// or a document holding more than XmlLimits::stateSize).
 std::unique_ptr<juce::XmlElement> xmlFromStateBytes (const void* data, size_t size);
 
 // JSON::parse of a bank text, or void when its arrays and objects nest deeper than
-// maxNestingDepth or an object has more than JsonLimits::maxKeysPerObject keys
-// (common/JsonLimits.h), or it does not parse (anything but white space after the bank
-// included).
+// maxNestingDepth, an object has more than JsonLimits::maxKeysPerObject keys or the text
+// more than JsonLimits::maxValues values (common/JsonLimits.h), or it does not parse
+// (anything but white space after the bank included).
 juce::var parseBankText (const juce::String& text);
 
 // parseBankText of a bank file's bytes, read as JUCE reads a text file (UTF-16 after its

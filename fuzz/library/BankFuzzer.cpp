@@ -1,6 +1,7 @@
-// Opens arbitrary text as a bank and applies its first program.
+// Opens arbitrary bytes as a bank file and applies its first program, as the browser
+// opens a chosen .tavubank file: the bytes become text the way the bank reader makes it
+// (UTF-8, UTF-16 after a byte-order mark, Windows-1252 when they are not UTF-8).
 #include "FuzzSupport.h"
-#include "library/SafeParsing.h"
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
@@ -10,10 +11,9 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    auto& processor = *fuzzsupport::environment().processor;
-    // A NUL-terminated copy, as a file read into a string would be.
-    const std::string bytes (reinterpret_cast<const char*> (data), size);
-    const auto text = juce::String::fromUTF8 (bytes.c_str(), (int) size);
-    processor.openNativeBank (library::parseBankText (text), "fuzz.tavubank", 0, true);
+    auto& environment = fuzzsupport::environment();
+    static const auto bank = environment.scratch.withFileExtension ("tavubank");
+    bank.replaceWithData (data, size);
+    environment.processor->openSource (bank, true);
     return 0;
 }

@@ -53,6 +53,42 @@ TEST (JsonLimits, DepthAndKeysPerObject)
     }
 }
 
+// Array items and object members are counted over the whole text, so that the reader
+// never starts on a text of millions of values; each count is exact at the limit.
+TEST (JsonLimits, ValuesInAll)
+{
+    const int limit = JsonLimits::maxValues;
+    const auto items = [] (const std::string& item, int count)
+    {
+        std::string text = "[";
+        for (int i = 0; i < count; ++i)
+            (text += i == 0 ? " " : ", ") += item;
+        return text + " ]";
+    };
+
+    struct ValueCase
+    {
+        const char* what;
+        std::string text;
+        bool within;
+    };
+    const ValueCase valueCases[] = {
+        {"items at the limit", items ("0", limit), true},
+        {"one item more", items ("0", limit + 1), false},
+        {"empty arrays have no items", "[" + items ("[]", limit - 1) + "]", true},
+        {"and objects no members", items ("{ }", limit), true},
+        {"members count", "[" + items ("{ \"k\": 1 }", limit / 2) + "]", false},
+        {"members and items at the limit", items ("{ \"k\": 1 }", limit / 2), true},
+        {"commas and brackets in strings are text", items ("\"[1, 2, 3]\"", limit), true},
+        {"commas between members are no items", "[ { \"a\": 1, \"b\": 2 } ]", true},
+    };
+    for (const auto& c : valueCases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (JsonLimits::withinLimits (c.text.c_str(), 8), c.within);
+    }
+}
+
 // Each of these once overflowed the stack, an integer, or read a letter as a digit.
 TEST (JsonLimits, JuceReaderRefusesWhatItCannotRead)
 {

@@ -72,6 +72,48 @@ TEST (XmlLimits, ParsesWithinTheLimitsAndRefusesTheRest)
     }
 }
 
+// What a document holds in all, counted by JUCE's parser as it reads: each limit is
+// taken exactly and refused one past it, text elements count as elements, and text is
+// counted after its entities are read.
+TEST (XmlLimits, DocumentSizeIsCountedWhileParsing)
+{
+    const XmlLimits::Size size{10, 20, 30};
+    const auto children = [] (const std::string& child, int count) { return "<R>" + nested (child, count) + "</R>"; };
+
+    struct SizeCase
+    {
+        const char* what;
+        std::string text;
+        bool parses;
+    };
+    const SizeCase sizeCases[] = {
+        {"10 elements", children ("<S/>", 9), true},
+        {"11 elements", children ("<S/>", 10), false},
+        {"text elements are elements", children ("x<S/>", 5), false},
+        {"CDATA is a text element", children ("<![CDATA[x]]><S/>", 5), false},
+        {"20 attributes", "<R" + nested (" a=\"1\"", 11) + ">" + nested ("<S b=\"\"/>", 9) + "</R>", true},
+        {"21 attributes", "<R" + nested (" a=\"1\"", 12) + ">" + nested ("<S b=\"\"/>", 9) + "</R>", false},
+        {"30 bytes of text", "<R>" + nested ("x", 10) + "<S/>" + nested ("\xc3\xa9", 10) + "</R>", true},
+        {"31 bytes of text", "<R>" + nested ("x", 11) + "<S/>" + nested ("\xc3\xa9", 10) + "</R>", false},
+        {"entities count as what they read", "<R>" + nested ("&amp;", 31) + "</R>", false},
+        {"30 bytes of CDATA", "<R><![CDATA[" + nested ("x", 30) + "]]></R>", true},
+        {"31 bytes of CDATA", "<R><![CDATA[" + nested ("x", 31) + "]]></R>", false},
+        {"attribute values are no text", "<R a=\"" + nested ("x", 1000) + "\"/>", true},
+        {"white space between elements is no text", "<R>" + nested ("\n    <S/>", 9) + "\n</R>", true},
+    };
+    for (const auto& c : sizeCases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (XmlLimits::parse (c.text, XmlLimits::defaultMaximumDepth, size) != nullptr, c.parses);
+        // Without a size the document is not counted, and the next parse starts afresh.
+        EXPECT_NE (XmlLimits::parse (c.text), nullptr);
+    }
+
+    // A flood is refused at once: the parser stops at the first element too many.
+    const auto flood = children ("<S/>", 3000000);
+    EXPECT_EQ (XmlLimits::parse (flood, XmlLimits::defaultMaximumDepth, size), nullptr);
+}
+
 TEST (XmlLimits, DepthIsTheCallersChoice)
 {
     EXPECT_NE (XmlLimits::parse (closed (256, "x"), 256), nullptr);

@@ -462,3 +462,61 @@ TEST (PatchFolder, NonRegularFilesDoNotBlockTheScan)
     EXPECT_EQ (processor.browserItems.size(), 1u);
 }
 #endif
+
+#if JUCE_LINUX || JUCE_MAC
+// The scan lists what the folder's files, listed by JUCE and sorted and checked one by
+// one, give: entries of every kind, names that sort and parse in special ways, and the
+// first 2000 valid patches of a folder that holds more among invalid ones.
+TEST (PatchFolder, ScanListsWhatTheListedFilesGive)
+{
+    TempFolder temp;
+    // By the whole path: getChildFile would read "~tilde" as a home folder.
+    const auto at = [&temp] (const char* name) { return juce::File (temp.folder.getFullPathName() + "/" + name); };
+    const auto valid = patchTree ({{"cutoff", "500"}});
+    for (const auto* name : {"Patch 10.tavupatch", "patch 2.tavupatch", "PATCH 2.tavupatch", "b", "a.XML", ".hidden", "x.tavubank",
+                             "~tilde.tavupatch", "back\\slash", "...", "..x", "dir.tavupatch/inner.tavupatch"})
+        writePatch (at (name), valid);
+    writePatch (at ("bad.tavupatch"), patchTree ({{"cutoff", "x"}}));
+    const auto magic = stateBytes (valid);
+    at ("short").replaceWithData (magic.getData(), 11);
+    at ("twelve").replaceWithData (magic.getData(), 12);
+    const auto link = [&at] (const char* target, const char* name)
+    { ASSERT_EQ (symlink (target, at (name).getFullPathName().toRawUTF8()), 0); };
+    link ("b", "link to b");
+    link ("dir.tavupatch", "link to a folder");
+    link ("nowhere", "dangling");
+    link ("/dev/zero", "zero");
+    ASSERT_EQ (mkfifo (at ("pipe").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (at ("~tilde.tavupatch").existsAsFile() && at ("...").existsAsFile());
+
+    const auto many = temp.file ("many");
+    for (int i = 0; i < 2100; ++i)
+        writePatch (many.getChildFile ((i % 7 == 3 ? "bad " : "p ") + juce::String (i)), i % 7 == 3 ? patchTree ({}) : valid);
+
+    for (const auto& folder : {temp.folder, many})
+    {
+        SCOPED_TRACE (folder.getFileName());
+        Processor processor;
+
+        // The scan as a listing of files and a sort of the whole list do it.
+        auto files = folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::yes);
+        std::stable_sort (files.begin(), files.end(),
+                          [] (const juce::File& a, const juce::File& b)
+                          {
+                              const int order = a.getFileName().compareNatural (b.getFileName(), false);
+                              return order != 0 ? order < 0 : a.getFileName().compare (b.getFileName()) < 0;
+                          });
+        juce::StringArray expected;
+        for (const auto& file : files)
+        {
+            if (expected.size() < 2000 && !file.isHidden() && !file.hasFileExtension ("tavubank;prlgprog;prlglib") &&
+                file.getSize() >= 12 && processor.soloParametersValid (Processor::readSoloState (file)))
+                expected.add (file.getFileName());
+        }
+
+        ASSERT_TRUE (processor.openSoloFolder (folder, false));
+        EXPECT_EQ (itemNames (processor).joinIntoString ("|"), expected.joinIntoString ("|"));
+        EXPECT_GE (expected.size(), 8);
+    }
+}
+#endif

@@ -88,6 +88,34 @@ inline std::string wideRootState (const std::string& stateXml, size_t count)
     return editedXml (stateXml, "patchAuthor=\"Big\"" + numbered (" x", count, "=\"1\""), {});
 }
 
+// Floods of what a document may hold: count empty elements; one text element of count
+// characters. Each sets "patchAuthor" to "Big" as well.
+inline std::string elementFloodState (const std::string& stateXml, size_t count)
+{
+    return editedXml (stateXml, "patchAuthor=\"Big\"", repeated ("<A/>", count));
+}
+
+inline std::string textState (const std::string& stateXml, size_t count)
+{
+    return editedXml (stateXml, "patchAuthor=\"Big\"", std::string (count, 'x'));
+}
+
+// A bank whose ignored "extra" holds the given JSON value.
+inline std::string bankWithExtra (const std::string& program, const std::string& extra)
+{
+    return "{ \"format\": \"TAVU DUVE Bank\", \"extra\": " + extra + ", \"programs\": [ " + program + " ] }";
+}
+
+// A JSON array of count copies of an item.
+inline std::string jsonArray (const std::string& item, size_t count)
+{
+    std::string items = "[";
+    items.reserve (count * (item.size() + 1) + 2);
+    for (size_t i = 0; i < count; ++i)
+        (items += i == 0 ? "" : ",") += item;
+    return items + "]";
+}
+
 // A first "resonance" child whose value is one number of count digits, or 0.5 after count
 // EM SPACEs (white space to a UTF-8 locale's character classes, not to the C locale's).
 inline std::string longNumberState (const std::string& stateXml, size_t digits)
