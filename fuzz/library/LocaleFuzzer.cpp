@@ -2,6 +2,7 @@
 // switched to a comma-decimal locale as a host switches it: as a plug-in state (and the
 // state it then saves), as an individual patch file and as a bank file. Both must read
 // the same values, set the same message and write the same bytes.
+#include "FuzzAssertions.h"
 #include "FuzzSupport.h"
 #include "library/SafeParsing.h"
 #include "support/CommaLocale.h"
@@ -64,7 +65,7 @@ Reading read (Processor& processor, const juce::File& patch, const uint8_t* data
     processor.applySolo (patch);
     takeSound (processor, reading);
 
-    processor.openNativeBank (library::parseBankText (juce::String::createStringFromData (data, (int) size)), "fuzz.tavubank", 0, true);
+    processor.openNativeBank (library::parseBankBytes (data, size), "fuzz.tavubank", 0, true);
     takeSound (processor, reading);
     return reading;
 }
@@ -72,6 +73,15 @@ Reading read (Processor& processor, const juce::File& patch, const uint8_t* data
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
+    fuzzsupport::expectAssertions ({
+        {"juce_XmlElement.cpp:66", "JUCE's XML reader takes attribute names that XmlElement then calls invalid"},
+        {"juce_XmlElement.cpp:72", "the same, for an attribute named by an Identifier"},
+        {"juce_XmlElement.cpp:97", "a tree whose type is no valid XML name made into XML again"},
+        {"juce_XmlElement.cpp:103", "JUCE's XML reader takes element names that XmlElement then calls invalid"},
+        {"juce_ValueTree.cpp:1014", "a text element in a state, which a ValueTree cannot hold"},
+        {"juce_Identifier.cpp:49", "an empty key in the JSON, which becomes an empty Identifier"},
+        fuzzsupport::leakCountersAtExit,
+    });
     environment();
     return 0;
 }
