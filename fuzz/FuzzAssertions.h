@@ -21,10 +21,16 @@ struct ExpectedAssertion
     const char* why;   // what in the input raises it
 };
 
+using ExpectedAssertions = std::vector<ExpectedAssertion>;
+
 class AssertionFilter : public juce::Logger
 {
 public:
-    explicit AssertionFilter (std::initializer_list<ExpectedAssertion> list) : expected (list) {}
+    explicit AssertionFilter (std::initializer_list<ExpectedAssertions> groups)
+    {
+        for (const auto& group : groups)
+            expected.insert (expected.end(), group.begin(), group.end());
+    }
 
     void logMessage (const juce::String& message) override
     {
@@ -44,20 +50,34 @@ public:
     }
 
 private:
-    const std::vector<ExpectedAssertion> expected;
+    ExpectedAssertions expected;
 };
 
 // Makes the listed assertions the only ones this process accepts. Called once, before
 // the first input. The filter is never destroyed: JUCE's leak counters report at exit,
 // after every static of the fuzzer is gone.
-inline void expectAssertions (std::initializer_list<ExpectedAssertion> list)
+inline void expectAssertions (std::initializer_list<ExpectedAssertions> groups)
 {
-    juce::Logger::setCurrentLogger (new AssertionFilter (list));
+    juce::Logger::setCurrentLogger (new AssertionFilter (groups));
 }
+
+// JUCE's XML reader takes element and attribute names that XmlElement then calls invalid.
+inline const ExpectedAssertions xmlNameChecks{
+    {"juce_XmlElement.cpp:66", "an attribute name that JUCE's XML reader took"},
+    {"juce_XmlElement.cpp:72", "the same, for an attribute named by an Identifier"},
+    {"juce_XmlElement.cpp:97", "a tree whose type is no valid XML name made into XML again"},
+    {"juce_XmlElement.cpp:103", "an element name that JUCE's XML reader took"},
+};
+
+// A text element in a state or patch, which a ValueTree cannot hold.
+inline const ExpectedAssertions textInAState{{"juce_ValueTree.cpp:1014", "a text element in a state's XML"}};
+
+// An empty key in a bank's JSON, which becomes an empty Identifier.
+inline const ExpectedAssertions emptyJsonKey{{"juce_Identifier.cpp:49", "an empty key in the JSON"}};
 
 // Each fuzzer's processor lives in a static made before some of JUCE's leak counters
 // (one per class, made with its first object), which are then destroyed first and
 // count what the processor still holds as leaked. LeakSanitizer checks for leaks.
-constexpr ExpectedAssertion leakCountersAtExit{"juce_LeakedObjectDetector.h:92",
-                                               "the processor still holds objects when JUCE's leak counters are destroyed at exit"};
+inline const ExpectedAssertions leakCountersAtExit{
+    {"juce_LeakedObjectDetector.h:92", "the processor still holds objects when JUCE's leak counters are destroyed at exit"}};
 } // namespace fuzzsupport

@@ -6,10 +6,7 @@
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    fuzzsupport::expectAssertions ({
-        {"juce_Identifier.cpp:49", "an empty key in the JSON, which becomes an empty Identifier"},
-        fuzzsupport::leakCountersAtExit,
-    });
+    fuzzsupport::expectAssertions ({fuzzsupport::emptyJsonKey, fuzzsupport::leakCountersAtExit});
     fuzzsupport::environment();
     return 0;
 }

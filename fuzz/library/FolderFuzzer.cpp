@@ -66,9 +66,7 @@ bool listed (const Processor& processor, const std::string& name)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    fuzzsupport::expectAssertions ({
-        fuzzsupport::leakCountersAtExit,
-    });
+    fuzzsupport::expectAssertions ({fuzzsupport::leakCountersAtExit});
     fuzzsupport::environment();
     return 0;
 }

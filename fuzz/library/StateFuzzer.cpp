@@ -105,14 +105,7 @@ const Sources& sources()
 
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
 {
-    fuzzsupport::expectAssertions ({
-        {"juce_XmlElement.cpp:66", "JUCE's XML reader takes attribute names that XmlElement then calls invalid"},
-        {"juce_XmlElement.cpp:72", "the same, for an attribute named by an Identifier"},
-        {"juce_XmlElement.cpp:97", "a tree whose type is no valid XML name made into XML again"},
-        {"juce_XmlElement.cpp:103", "JUCE's XML reader takes element names that XmlElement then calls invalid"},
-        {"juce_ValueTree.cpp:1014", "a text element in a state, which a ValueTree cannot hold"},
-        fuzzsupport::leakCountersAtExit,
-    });
+    fuzzsupport::expectAssertions ({fuzzsupport::xmlNameChecks, fuzzsupport::textInAState, fuzzsupport::leakCountersAtExit});
     InSources::started();
     writeArtifactsWhereStarted (argc, argv);
     fuzzsupport::environment();

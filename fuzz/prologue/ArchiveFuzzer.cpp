@@ -49,13 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    fuzzsupport::expectAssertions ({
-        {"juce_XmlElement.cpp:66", "JUCE's XML reader takes attribute names that XmlElement then calls invalid"},
-        {"juce_XmlElement.cpp:72", "the same, for an attribute named by an Identifier"},
-        {"juce_XmlElement.cpp:97", "a tree whose type is no valid XML name made into XML again"},
-        {"juce_XmlElement.cpp:103", "JUCE's XML reader takes element names that XmlElement then calls invalid"},
-        {"juce_String.cpp:2380", "JUCE's zip reader makes each entry's name with fromUTF8, which asserts on bytes that are not UTF-8"},
-    });
+    fuzzsupport::expectAssertions (
+        {fuzzsupport::xmlNameChecks,
+         {{"juce_String.cpp:2380", "JUCE's zip reader makes each entry's name with fromUTF8, which asserts on bytes that are not UTF-8"}}});
     testsupport::isolateProcess ("fuzz-archive");
     archiveFile();
     return 0;
