@@ -97,6 +97,10 @@
 #                                 were written in the global C++ locale: where a host
 #                                 had made that de_DE, a state saved "11.659,998" and
 #                                 "0,". They are now written in the classic locale.
+#   core-string-utf16-pairs.patch createStringFromData wrote each UTF-16 unit as a
+#                                 character, so a pair became two surrogate halves (no
+#                                 UTF-8 at all); a pair is now one character, a lone
+#                                 half U+FFFD.
 #   core-whitespace-locale.patch  JUCE's white space (trim, the number readers, the JSON
 #                                 and XML parsers) came from iswspace, which follows the
 #                                 process's LC_CTYPE: under a UTF-8 locale U+2003 before
@@ -318,6 +322,7 @@ tavu_patch_juce_module(juce_core "${TAVU_JUCE_PATCHES_DIR}/core-file-name-utf8.p
     "${TAVU_JUCE_PATCHES_DIR}/core-json-minus-sign.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-json-nesting-depth.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-string-double-locale.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-string-utf16-pairs.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-whitespace-locale.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-zip-entry-crc.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-json-surrogate-pairs.patch"

@@ -59,24 +59,26 @@ juce::var parseBankBytes (const void* data, size_t size)
     // A bank reads as JUCE reads a text file (createStringFromData): UTF-16 after its
     // byte-order mark, UTF-8, and bytes that are not UTF-8 as Windows-1252. What JUCE's
     // test lets through as UTF-8 (overlong forms, encoded surrogates) must be well-formed
-    // UTF-8, since the String made of it holds U+FFFD in their place; and a zero byte
-    // would end the text early, hiding whatever follows it.
+    // UTF-8, since the String made of it holds U+FFFD in their place; and a zero (a zero
+    // unit in UTF-16, whose units come in whole pairs of bytes) would end the text early,
+    // hiding whatever follows it.
     const bool utf16 = size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes) ||
                                      juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes));
-    if (!utf16)
+    if (utf16)
     {
-        if (std::memchr (bytes, 0, size) != nullptr)
+        if (size % 2 != 0)
             return {};
-        if (juce::CharPointer_UTF8::isValidString (bytes, (int) size) && !validUtf8 (bytes, size))
-            return {};
+        for (size_t i = 2; i < size; i += 2)
+            if (bytes[i] == 0 && bytes[i + 1] == 0)
+                return {};
+    }
+    else if (std::memchr (bytes, 0, size) != nullptr ||
+             (juce::CharPointer_UTF8::isValidString (bytes, (int) size) && !validUtf8 (bytes, size)))
+    {
+        return {};
     }
 
-    // UTF-16 is taken unit by unit, so a surrogate pair there comes out as two halves.
-    const auto text = juce::String::createStringFromData (bytes, (int) size);
-    if (!validUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8()))
-        return {};
-
-    return parseBankText (text);
+    return parseBankText (juce::String::createStringFromData (bytes, (int) size));
 }
 
 bool decodeWavText (const juce::String& text, juce::MemoryBlock& out)

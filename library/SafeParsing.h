@@ -32,9 +32,9 @@ juce::var parseBankText (const juce::String& text);
 
 // parseBankText of a bank file's bytes, read as JUCE reads a text file (UTF-16 after its
 // byte-order mark, UTF-8, other bytes as Windows-1252), or void when bytes taken for UTF-8
-// are not well-formed UTF-8, when they hold a zero byte (a UTF-16 file aside), or when the
-// text is not well-formed. Checked on the bytes: the String made of them holds U+FFFD for
-// damaged bytes, and a zero would end the text early.
+// are not well-formed UTF-8 or the text holds a zero before its end. Checked on the
+// bytes: the String made of them holds U+FFFD for damaged bytes, and a zero would end
+// the text early.
 juce::var parseBankBytes (const void* data, size_t size);
 
 // Decodes JUCE's base-64 form ("<byte count>.<6-bit groups>") into out. False when the

@@ -1,5 +1,6 @@
 // Decodes arbitrary bytes as a user WAV. A refused input must leave the current WAV
 // in place; an accepted one must hold a finite mono mix within -1..1.
+#include "FuzzAssertions.h"
 #include "engine/Processor.h"
 #include "support/PrivateFolder.h"
 
@@ -37,6 +38,7 @@ Environment& environment()
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
+    fuzzsupport::expectAssertions ({fuzzsupport::leakCountersAtExit});
     environment();
     return 0;
 }

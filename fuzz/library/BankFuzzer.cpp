@@ -1,10 +1,12 @@
 // Opens arbitrary bytes as a bank file and applies its first program, as the browser
 // opens a chosen .tavubank file: the bytes become text the way the bank reader makes it
 // (UTF-8, UTF-16 after a byte-order mark, Windows-1252 when they are not UTF-8).
+#include "FuzzAssertions.h"
 #include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
+    fuzzsupport::expectAssertions ({fuzzsupport::emptyJsonKey, fuzzsupport::leakCountersAtExit});
     fuzzsupport::environment();
     return 0;
 }

@@ -10,6 +10,7 @@
 // Every String JUCE makes of these names must hold well-formed UTF-8, every listed item
 // must name a file that exists, and a folder that a String can name must list every
 // well-formed, visible ".tavupatch" name in it.
+#include "FuzzAssertions.h"
 #include "FuzzSupport.h"
 #include "common/Utf8.h"
 #include "support/ScopedEnvironment.h"
@@ -65,6 +66,7 @@ bool listed (const Processor& processor, const std::string& name)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
+    fuzzsupport::expectAssertions ({fuzzsupport::leakCountersAtExit});
     fuzzsupport::environment();
     return 0;
 }
@@ -126,6 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
 
     auto& processor = *environment.processor;
+    // The folder's name as a String holds it (U+FFFD for bytes that are not UTF-8);
+    // fromUTF8 would first assert that they are.
+    const juce::String folderText (juce::CharPointer_UTF8 (folderName.c_str()));
     const bool nameable = wellFormed (fields[2]) && wellFormed (folderName);
 
     {
@@ -137,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         // A restored state names the patch folder relative to the working folder.
         auto restored = state.createCopy();
         restored.setProperty ("browserKind", "tavuFolder", nullptr);
-        restored.setProperty ("browserSource", juce::String::fromUTF8 (folderName.data(), (int) folderName.size()), nullptr);
+        restored.setProperty ("browserSource", folderText, nullptr);
         juce::MemoryBlock bytes;
         juce::AudioProcessor::copyXmlToBinary (*restored.createXml(), bytes);
         processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
@@ -149,8 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             check (processor.browserItems.empty());
 
         // The folder as the chooser would give it, and a file in it as a Prologue source.
-        const auto chosen =
-            juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (folderName.data(), (int) folderName.size()));
+        const auto chosen = juce::File::getCurrentWorkingDirectory().getChildFile (folderText);
         for (const auto& entry : juce::RangedDirectoryIterator (chosen, true, "*", juce::File::findFilesAndDirectories))
             check (wellFormed (entry.getFile().getFullPathName()) && entry.getFile().exists());
         if (processor.openTavuSource (chosen))

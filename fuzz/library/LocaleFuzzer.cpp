@@ -2,6 +2,7 @@
 // switched to a comma-decimal locale as a host switches it: as a plug-in state (and the
 // state it then saves), as an individual patch file and as a bank file. Both must read
 // the same values, set the same message and write the same bytes.
+#include "FuzzAssertions.h"
 #include "FuzzSupport.h"
 #include "library/SafeParsing.h"
 #include "support/CommaLocale.h"
@@ -64,7 +65,7 @@ Reading read (Processor& processor, const juce::File& patch, const uint8_t* data
     processor.applySolo (patch);
     takeSound (processor, reading);
 
-    processor.openNativeBank (library::parseBankText (juce::String::createStringFromData (data, (int) size)), "fuzz.tavubank", 0, true);
+    processor.openNativeBank (library::parseBankBytes (data, size), "fuzz.tavubank", 0, true);
     takeSound (processor, reading);
     return reading;
 }
@@ -72,6 +73,8 @@ Reading read (Processor& processor, const juce::File& patch, const uint8_t* data
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
+    fuzzsupport::expectAssertions (
+        {fuzzsupport::xmlNameChecks, fuzzsupport::textInAState, fuzzsupport::emptyJsonKey, fuzzsupport::leakCountersAtExit});
     environment();
     return 0;
 }

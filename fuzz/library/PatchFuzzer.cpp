@@ -1,8 +1,10 @@
 // Reads arbitrary bytes as an individual patch file and validates it.
+#include "FuzzAssertions.h"
 #include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
+    fuzzsupport::expectAssertions ({fuzzsupport::xmlNameChecks, fuzzsupport::textInAState, fuzzsupport::leakCountersAtExit});
     fuzzsupport::environment();
     return 0;
 }

@@ -5,6 +5,7 @@
 // own working folder holds its corpus, which grows as it runs: listing it made every
 // input with such a source slower than the last, and its coverage unsteady. So each input
 // runs in a working folder of fixed sources instead, the same for every input.
+#include "FuzzAssertions.h"
 #include "FuzzSupport.h"
 
 #include <cmath>
@@ -104,6 +105,7 @@ const Sources& sources()
 
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
 {
+    fuzzsupport::expectAssertions ({fuzzsupport::xmlNameChecks, fuzzsupport::textInAState, fuzzsupport::leakCountersAtExit});
     InSources::started();
     writeArtifactsWhereStarted (argc, argv);
     fuzzsupport::environment();

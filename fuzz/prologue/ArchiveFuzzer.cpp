@@ -1,3 +1,4 @@
+#include "FuzzAssertions.h"
 #include "prologue/PrologueFixtures.h"
 #include "prologue/ProloguePatch.h"
 #include "support/PrivateFolder.h"
@@ -48,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
+    fuzzsupport::expectAssertions (
+        {fuzzsupport::xmlNameChecks,
+         {{"juce_String.cpp:2380", "JUCE's zip reader makes each entry's name with fromUTF8, which asserts on bytes that are not UTF-8"}}});
     testsupport::isolateProcess ("fuzz-archive");
     archiveFile();
     return 0;

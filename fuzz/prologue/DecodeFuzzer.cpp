@@ -1,3 +1,4 @@
+#include "FuzzAssertions.h"
 #include "prologue/ProloguePatch.h"
 #include "support/PrivateFolder.h"
 
@@ -48,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 // Decoding reads no file; the private folder keeps it that way should it ever look.
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
+    // No JUCE assertion is expected on any record.
+    fuzzsupport::expectAssertions ({});
     testsupport::isolateProcess ("fuzz-decode");
     return 0;
 }

@@ -93,7 +93,8 @@ const TrailingCase trailingCases[] = {
     {"a closing bracket too many", "[1, 2]]", false},
     {"garbage", "{\"a\": 1} garbage", false},
     {"a letter right after", "[1]x", false},
-    {"a form feed, which JSON does not count as white space", "[1]\f", false},
+    {"a form feed, which the parser skips between its tokens too", "[1]\f", true},
+    {"an ideographic space, white space only to a UTF-8 locale", "[1]\xe3\x80\x80", false},
     {"no value, only white space", " \n ", true},
 };
 } // namespace

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace
 {
@@ -247,6 +248,46 @@ TEST (JuceStringFromUtf8, EnvironmentTextIsStoredWellFormed)
 
     for (const auto& [source, name] : names)
         EXPECT_EQ (name.toStdString(), stored) << source;
+}
+
+// JUCE's reading of UTF-16 text (cmake/juce-patches/core-string-utf16-pairs.patch): a
+// surrogate pair is one character, a half without the other U+FFFD. Each half used to be
+// written as a character of its own, which is no UTF-8.
+TEST (JuceStringFromUtf16, PairsAreOneCharacterAndLoneHalvesReplaced)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<juce::uint16> units;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"a pair",
+         {'a', 0xd83d, 0xde00, 'b'},
+         "a\xf0\x9f\x98\x80"
+         "b"},
+        {"the last pair", {0xdbff, 0xdfff}, "\xf4\x8f\xbf\xbf"},
+        {"a high half alone", {'a', 0xd83d, 'b'}, "a" U_FFFD "b"},
+        {"a low half alone", {0xde00, 'b'}, U_FFFD "b"},
+        {"a high half at the end", {'a', 0xd83d}, "a" U_FFFD},
+        {"two high halves, then a low one", {0xd83d, 0xd83d, 0xde00}, U_FFFD "\xf0\x9f\x98\x80"},
+        {"a pair the wrong way round", {0xde00, 0xd83d}, U_FFFD U_FFFD},
+    };
+
+    for (const auto& c : cases)
+        for (const bool bigEndian : {false, true})
+        {
+            SCOPED_TRACE (std::string (c.name) + (bigEndian ? ", big-endian" : ", little-endian"));
+            std::string bytes = bigEndian ? "\xfe\xff" : "\xff\xfe";
+            for (const auto unit : c.units)
+            {
+                const char high = (char) (unit >> 8), low = (char) (unit & 0xff);
+                bytes += bigEndian ? std::string ({high, low}) : std::string ({low, high});
+            }
+            const auto made = juce::String::createStringFromData (bytes.data(), (int) bytes.size());
+            EXPECT_EQ (made.toStdString(), c.stored);
+            EXPECT_TRUE (validUtf8 (made.toRawUTF8(), made.getNumBytesAsUTF8()));
+        }
 }
 
 #undef U_FFFD

@@ -41,7 +41,6 @@ juce::File writeBytes (const juce::File& file, const std::string& bytes)
     return file;
 }
 
-// The text as UTF-16 (little-endian, with its byte-order mark): ASCII only.
 // The text (UTF-8) in little-endian UTF-16 after its byte-order mark.
 std::string utf16 (const std::string& text)
 {
@@ -107,13 +106,14 @@ struct BankBytesCase
     const char* name;
     std::string bytes;
     bool opens;
+    const char* shownName = nullptr; // the program's name once opened (UTF-8), where it is checked
 };
 
 const BankBytesCase bankBytesCases[] = {
     {"Whole", bankWithTexts ("B", "Ann", "Pad"), true},
     {"WhiteSpaceAfter", bankWithTexts ("B", "Ann", "Pad") + " \r\n\t\n", true},
     {"ByteOrderMarkBefore", "\xef\xbb\xbf" + bankWithTexts ("B", "Ann", "Pad"), true},
-    {"AccentedName", bankWithTexts ("Caf\xc3\xa9", "Ann", "Pad"), true},
+    {"AccentedName", bankWithTexts ("Caf\xc3\xa9", "Ann", "Pad"), true, "Caf\xc3\xa9"},
     {"SecondBankAfter", bankWithTexts ("B", "Ann", "Pad") + bankWithTexts ("C", "Ann", "Pad"), false},
     {"GarbageAfter", bankWithTexts ("B", "Ann", "Pad") + " garbage", false},
     {"BraceAfter", bankWithTexts ("B", "Ann", "Pad") + "}", false},
@@ -123,10 +123,12 @@ const BankBytesCase bankBytesCases[] = {
     {"EncodedSurrogateInName", bankWithTexts ("B\xed\xa0\xbd", "Ann", "Pad"), false},
     // Bytes that are not UTF-8 read as Windows-1252, and UTF-16 after its byte-order
     // mark, as JUCE reads any text file.
-    {"Latin1ByteInName", bankWithTexts ("Caf\xe9", "Ann", "Pad"), true},
+    {"Latin1ByteInName", bankWithTexts ("Caf\xe9", "Ann", "Pad"), true, "Caf\xc3\xa9"},
     {"CutOffSequenceInName", bankWithTexts ("B\xe2\x82", "Ann", "Pad"), true},
-    {"Utf16", utf16 (bankWithTexts ("B", "Ann", "Pad")), true},
-    {"Utf16SurrogatePair", utf16 (bankWithTexts ("B\xf0\x9f\x98\x80", "Ann", "Pad")), false},
+    {"Utf16", utf16 (bankWithTexts ("B", "Ann", "Pad")), true, "B"},
+    {"Utf16SurrogatePair", utf16 (bankWithTexts ("B\xf0\x9f\x98\x80", "Ann", "Pad")), true, "B\xf0\x9f\x98\x80"},
+    {"Utf16ZeroUnitAndGarbageAfter", utf16 (bankWithTexts ("B", "Ann", "Pad")) + std::string ("\0\0x\0", 4), false},
+    {"Utf16OddByteAfter", utf16 (bankWithTexts ("B", "Ann", "Pad")) + "x", false},
 };
 
 class BankBytes : public testing::TestWithParam<BankBytesCase>
@@ -152,6 +154,8 @@ TEST_P (BankBytes, OpenWholeOrNotAtAll)
     {
         EXPECT_EQ (property (processor, "browserSource"), file.getFullPathName());
         EXPECT_NEAR (value (processor, "cutoff"), 500.0f, 0.01f);
+        if (c.shownName != nullptr)
+            EXPECT_EQ (processor.getProgramName (0).toStdString(), c.shownName);
     }
     else
     {
