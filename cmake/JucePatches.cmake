@@ -137,6 +137,13 @@
 #                                 include path, where the installed module comes
 #                                 first; it now includes it by relative path, as the
 #                                 VST3 wrapper does, so the patched copy is compiled.
+#   lv2-cleanup-message-manager-lock.patch
+#                                 the host freed an LV2 instance on its own thread while
+#                                 the message thread could be inside one of the
+#                                 processor's timer callbacks (stopTimer does not wait
+#                                 for one that has begun), which then used the freed
+#                                 parameters; the instance is now deleted under the
+#                                 message manager lock, as the VST wrappers do.
 #   linux-run-loop-queued-events.patch (juce_events)
 #   linux-x11-queued-events.patch (juce_gui_basics)
 #                                 Xlib reads the display connection's events into its
@@ -308,7 +315,8 @@ tavu_patch_juce_plugin_client(VST3 "${TAVU_JUCE_PATCHES_DIR}/vst3-private-data-s
                               "${TAVU_JUCE_PATCHES_DIR}/linux-message-thread-sleeps.patch")
 tavu_patch_juce_plugin_client(LV2 "${TAVU_JUCE_PATCHES_DIR}/lv2-scale-point-values.patch"
                               "${TAVU_JUCE_PATCHES_DIR}/linux-message-thread-sleeps.patch"
-                              "${TAVU_JUCE_PATCHES_DIR}/lv2-message-thread-include.patch")
+                              "${TAVU_JUCE_PATCHES_DIR}/lv2-message-thread-include.patch"
+                              "${TAVU_JUCE_PATCHES_DIR}/lv2-cleanup-message-manager-lock.patch")
 tavu_patch_juce_module(juce_core "${TAVU_JUCE_PATCHES_DIR}/core-file-name-utf8.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-string-utf8.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-xml-attribute-speed.patch"

@@ -368,8 +368,12 @@ int instantiateAndFree (LilvWorld* world, const LilvPlugin* plugin, int cycles)
 
     // Once the plug-in has started (its message thread and timer thread are set up
     // while the first blocks run), each instance is freed at a moment when another
-    // thread runs: the message thread passing the parameters on. An instance that
-    // sees none is freed after half a second.
+    // thread runs: the message thread passing the parameters on. Every other instance
+    // waits for the next block spinning, and so sees that thread at work on another
+    // core; the others sleep until it, and so wake ahead of that thread on a core it
+    // shares with them, interrupting it wherever it is (on one core, or on cores that
+    // other processes keep busy, a spinning host seldom runs while that thread is
+    // inside a callback). An instance that sees none is freed after half a second.
     constexpr int firstBlocks = 4, lastBlock = 48;
     const auto blockTime = std::chrono::microseconds ((int64_t) (blockSize * 1.0e6 / sampleRate));
     int freedWhileBusy = 0;
@@ -384,6 +388,7 @@ int instantiateAndFree (LilvWorld* world, const LilvPlugin* plugin, int cycles)
         instance.activate();
         auto next = std::chrono::steady_clock::now();
         std::unique_ptr<OtherThreads> threads;
+        const bool spin = cycle % 2 == 0;
         for (int block = 0; block < lastBlock; ++block)
         {
             instance.run (ends[block % 2]);
@@ -391,9 +396,17 @@ int instantiateAndFree (LilvWorld* world, const LilvPlugin* plugin, int cycles)
             if (block == firstBlocks)
                 threads = std::make_unique<OtherThreads>();
             bool busy = false;
-            while (std::chrono::steady_clock::now() < next)
-                if (threads != nullptr && (busy = threads->oneRuns()))
-                    break;
+            if (spin)
+            {
+                while (std::chrono::steady_clock::now() < next)
+                    if (threads != nullptr && (busy = threads->oneRuns()))
+                        break;
+            }
+            else
+            {
+                std::this_thread::sleep_until (next);
+                busy = threads != nullptr && threads->oneRuns();
+            }
             if (busy)
             {
                 ++freedWhileBusy;
