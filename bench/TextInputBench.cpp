@@ -16,10 +16,10 @@
 //
 // And the cost of making small Strings from well-formed UTF-8, the conversion every
 // String construction goes through (nanoseconds each): string_small/<bytes> of ASCII,
-// string_accented/<bytes> with an accented letter in every four bytes, and the copies
-// of a String's own text that now pass the same scan: string_substring/<bytes> (half
-// of a String of that size) and string_append/<bytes> (a String of that size added to
-// a short one).
+// string_accented/<bytes> with an accented letter in every four bytes, and two copies
+// of a String's own text, which skip that scan (the text is well-formed already):
+// string_substring/<bytes> (half of a String of that size) and string_append/<bytes> (a
+// String of that size added to a short one).
 
 #include "BenchSupport.h"
 #include "engine/Processor.h"
@@ -117,7 +117,7 @@ void smallString (benchmark::State& state, const std::string& unit)
     }
 }
 
-// Copies of a String's own text, which now also pass the scan.
+// Copies of a String's own text, which skip the scan.
 void substring (benchmark::State& state)
 {
     const juce::String whole (juce::CharPointer_UTF8 (repeated ("ab\xc3\xa9", (size_t) state.range (0) / 2).c_str()));

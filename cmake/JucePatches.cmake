@@ -106,6 +106,12 @@
 #                                 process's LC_CTYPE: under a UTF-8 locale U+2003 before
 #                                 a number was skipped, in "C" not. It is now the C
 #                                 locale's white space in every locale.
+#   core-character-classes-locale.patch
+#                                 the same for letters, digits and case mapping (towupper,
+#                                 iswalnum...): under a UTF-8 locale an XML name took
+#                                 U+07C9, a dotless i matched "I" ignoring case, and the
+#                                 natural order of file names changed; they are now the
+#                                 C locale's (ASCII) in every locale.
 #   core-zip-entry-crc.patch      ZipFile never compared an entry's bytes with the CRC-32
 #                                 of the zip's directory; createStreamForEntry now gives
 #                                 no stream for an entry whose content does not match it.
@@ -126,6 +132,12 @@
 #   audio-formats-wav-rf64-length.patch
 #                                 an RF64 data length near the largest int64 overflowed
 #                                 the reader's sum; such a file now gets no reader.
+#   audio-processors-state-built-under-lock.patch
+#                                 the parameter state's timer could run on the plug-in's
+#                                 message thread while a host's thread still built the
+#                                 state: it walked the growing parameter table and left
+#                                 parameters without a value in the state; the state is
+#                                 now built under the lock the timer takes.
 #   linux-message-thread-sleeps.patch
 #                                 the Linux plug-in message thread polled its queue
 #                                 and slept a millisecond, about 500 wake-ups a second
@@ -332,11 +344,13 @@ tavu_patch_juce_module(juce_core "${TAVU_JUCE_PATCHES_DIR}/core-file-name-utf8.p
     "${TAVU_JUCE_PATCHES_DIR}/core-string-double-locale.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-string-utf16-pairs.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-whitespace-locale.patch"
+    "${TAVU_JUCE_PATCHES_DIR}/core-character-classes-locale.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-zip-entry-crc.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-json-surrogate-pairs.patch"
     "${TAVU_JUCE_PATCHES_DIR}/core-json-trailing-text.patch")
 tavu_patch_juce_module(juce_audio_formats "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-channel-mask.patch"
     "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-chunk-lengths.patch"
     "${TAVU_JUCE_PATCHES_DIR}/audio-formats-wav-rf64-length.patch")
+tavu_patch_juce_module(juce_audio_processors "${TAVU_JUCE_PATCHES_DIR}/audio-processors-state-built-under-lock.patch")
 tavu_patch_juce_module(juce_events "${TAVU_JUCE_PATCHES_DIR}/linux-run-loop-queued-events.patch")
 tavu_patch_juce_module(juce_gui_basics "${TAVU_JUCE_PATCHES_DIR}/linux-x11-queued-events.patch")

@@ -7,6 +7,7 @@
 // runs in a working folder of fixed sources instead, the same for every input.
 #include "FuzzAssertions.h"
 #include "FuzzSupport.h"
+#include "support/ScopedEnvironment.h"
 
 #include <cmath>
 #include <cstring>
@@ -56,27 +57,12 @@ struct Sources
     std::string path = folder.getFullPathName().toStdString();
 };
 
-// The working folder is the sources' while an input runs.
-struct InSources
+// The folder the fuzzer started in.
+const std::string& startedIn()
 {
-    explicit InSources (const Sources& sources)
-    {
-        if (::chdir (sources.path.c_str()) != 0)
-            std::abort();
-    }
-
-    ~InSources()
-    {
-        if (::chdir (started().c_str()) != 0)
-            std::abort();
-    }
-
-    static const std::string& started()
-    {
-        static const std::string path = currentFolder();
-        return path;
-    }
-};
+    static const std::string path = currentFolder();
+    return path;
+}
 
 // libFuzzer writes an input that crashed or timed out relative to the working folder,
 // which is the sources' while it runs: unless told where, it writes it where the
@@ -87,7 +73,7 @@ void writeArtifactsWhereStarted (int* argc, char*** argv)
         if (std::strncmp ((*argv)[i], "-artifact_prefix=", 17) == 0 || std::strncmp ((*argv)[i], "-exact_artifact_path=", 21) == 0)
             return;
 
-    static std::string prefix = "-artifact_prefix=" + InSources::started() + "/";
+    static std::string prefix = "-artifact_prefix=" + startedIn() + "/";
     static std::vector<char*> arguments;
     arguments.assign (*argv, *argv + *argc);
     arguments.insert (arguments.begin() + 1, prefix.data());
@@ -106,7 +92,7 @@ const Sources& sources()
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
 {
     fuzzsupport::expectAssertions ({fuzzsupport::xmlNameChecks, fuzzsupport::textInAState, fuzzsupport::leakCountersAtExit});
-    InSources::started();
+    startedIn();
     writeArtifactsWhereStarted (argc, argv);
     fuzzsupport::environment();
     sources();
@@ -116,7 +102,10 @@ extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& processor = *fuzzsupport::environment().processor;
-    const InSources inSources (sources());
+    // The working folder is the sources' while the input runs.
+    const testsupport::ScopedWorkingFolder inSources (sources().path);
+    if (!inSources.entered)
+        std::abort();
     processor.setStateInformation (data, (int) size);
 
     // Whatever the bytes hold, every parameter ends with a finite value.

@@ -49,9 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
+    // TAVU_FROM_UTF8_CHECK: the file and line of fromUTF8's check in the patched
+    // juce_String.cpp this fuzzer is built with (fuzz/prologue/CMakeLists.txt).
     fuzzsupport::expectAssertions (
         {fuzzsupport::xmlNameChecks,
-         {{"juce_String.cpp:2380", "JUCE's zip reader makes each entry's name with fromUTF8, which asserts on bytes that are not UTF-8"}}});
+         {{TAVU_FROM_UTF8_CHECK, "JUCE's zip reader makes each entry's name with fromUTF8, which asserts on bytes that are not UTF-8"},
+          {"juce_XmlElement.cpp:476", "a metadata element named as the reader looks for it but in other case (<PRODUCT>), which "
+                                      "getChildByName matches and asserts on"}}});
     testsupport::isolateProcess ("fuzz-archive");
     archiveFile();
     return 0;

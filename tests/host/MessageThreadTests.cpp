@@ -16,6 +16,7 @@
 // clang-format off
 // The wrapper header expects JUCE's headers before it (with the X11 ones, whose macros
 // would clash with GoogleTest's names if they came first).
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "juce_audio_plugin_client/utility/juce_LinuxMessageThread.h"
 // clang-format on
@@ -99,6 +100,62 @@ struct CountingTimer : juce::Timer
 // A thread asleep in poll wakes for messages only; the old loop polled and slept a
 // millisecond, some 500 times a second.
 constexpr long idleWakeUpLimit = 20;
+
+// A parameter whose default value takes long to read, the first time: JUCE's parameter
+// state reads it while it adds the parameter, after it has started its timer (10 Hz).
+struct SlowParameter : juce::AudioParameterFloat
+{
+    explicit SlowParameter (const juce::String& id) : juce::AudioParameterFloat (juce::ParameterID (id, 1), id, 0.0f, 1.0f, 0.5f) {}
+
+    float getDefaultValue() const override
+    {
+        if (slow.exchange (false))
+            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        return convertTo0to1 (0.5f);
+    }
+
+    mutable std::atomic<bool> slow{false};
+};
+
+// A processor whose parameter state is still being built when its timer first fires.
+struct SlowlyBuiltProcessor : juce::AudioProcessor
+{
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout()
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout parameters;
+        for (int i = 0; i < parameterCount; ++i)
+        {
+            auto parameter = std::make_unique<SlowParameter> ("p" + juce::String (i));
+            parameter->slow = i == parameterCount - 1;
+            parameters.add (std::move (parameter));
+        }
+        return parameters;
+    }
+
+    SlowlyBuiltProcessor() : state (*this, nullptr, "STATE", layout()) {}
+
+    using juce::AudioProcessor::processBlock;
+
+    const juce::String getName() const override { return "many"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    static constexpr int parameterCount = 20;
+    juce::AudioProcessorValueTreeState state;
+};
 } // namespace
 
 TEST (PluginMessageThread, DispatchesMessagesAndSleepsWhileThereIsNothingToDispatch)
@@ -164,4 +221,23 @@ TEST (PluginMessageThread, AHostThatDrivesTheLoopTakesItAndGivesItBack)
     ASSERT_NE (thread, 0) << "no message runs after the host let go";
     EXPECT_NE (thread, currentThreadId());
     EXPECT_LT (idleWakeUpsPerSecond (thread), idleWakeUpLimit);
+}
+
+// A host makes a plug-in instance on a thread of its own while the plug-in's message
+// thread runs timers. The parameter state's timer must not pass values on to a state
+// that is still being built: JUCE asserts on each parameter that has no child yet, and
+// walks the parameter table while this thread inserts into it.
+TEST (PluginMessageThread, AParameterStateBuiltOnAnotherThreadIsNotUpdatedHalfBuilt)
+{
+    juce::SharedResourcePointer<juce::MessageThread> messageThread;
+    ASSERT_NE (threadRunningMessages(), 0);
+
+    const auto processor = std::make_unique<SlowlyBuiltProcessor>();
+
+    // Every parameter has its child, holding its value, once the timer has run again.
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    const juce::MessageManagerLock lock;
+    EXPECT_EQ (processor->state.state.getNumChildren(), SlowlyBuiltProcessor::parameterCount);
+    for (const auto& child : processor->state.state)
+        EXPECT_FLOAT_EQ ((float) child.getProperty ("value"), 0.5f) << child.getProperty ("id").toString();
 }

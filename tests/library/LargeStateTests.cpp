@@ -14,6 +14,7 @@
 #include "support/LargeStates.h"
 #include "support/PeakMemory.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -51,6 +52,17 @@ constexpr bool measuresMemory = scale == 1;
 // reader's copies of the bytes and text, and the part of the document it read before it
 // passed a limit.
 constexpr size_t memoryPerByte = 10;
+
+// Whether the peak can be measured here; where it cannot (a kernel without a writable
+// /proc/self/clear_refs) the memory bounds go unchecked, which on CI is a failure.
+bool memoryMeasured (const testsupport::PeakMemory& memory)
+{
+    if (!measuresMemory)
+        return false;
+    if (!memory.isMeasurable() && std::getenv ("CI") != nullptr)
+        ADD_FAILURE() << "the peak memory cannot be measured on this machine";
+    return memory.isMeasurable();
+}
 
 // The XML text of a fresh instance's saved state, on one line.
 std::string freshStateXml()
@@ -174,7 +186,7 @@ TEST (LargeState, RestoresFinishWithinTheBound)
         const testsupport::PeakMemory memory;
         const auto seconds = secondsFor ([&] { processor.setStateInformation (bytes.getData(), (int) bytes.getSize()); });
         EXPECT_LT (seconds, boundSeconds);
-        if (c.flood && measuresMemory && memory.isMeasurable())
+        if (c.flood && memoryMeasured (memory))
         {
             EXPECT_LT (memory.grownBytes(), (double) (memoryPerByte * bytes.getSize()));
         }
@@ -197,7 +209,7 @@ TEST (LargeState, PatchFilesLoadWithinTheBound)
         const testsupport::PeakMemory memory;
         const auto seconds = secondsFor ([&] { applied = processor.openTavuSource (file); });
         EXPECT_LT (seconds, boundSeconds);
-        if (c.flood && measuresMemory && memory.isMeasurable())
+        if (c.flood && memoryMeasured (memory))
         {
             EXPECT_LT (memory.grownBytes(), (double) (memoryPerByte * bytes.getSize()));
         }
@@ -305,7 +317,7 @@ TEST (LargeState, BanksWithManyKeysOpenOrAreRefusedWithinTheBound)
         const testsupport::PeakMemory memory;
         const auto seconds = secondsFor ([&] { opened = processor.openTavuSource (file); });
         EXPECT_LT (seconds, boundSeconds);
-        if (c.large && measuresMemory && memory.isMeasurable())
+        if (c.large && memoryMeasured (memory))
         {
             EXPECT_LT (memory.grownBytes(), (double) (memoryPerByte * c.text.size()));
         }

@@ -155,7 +155,9 @@ TEST_P (BankBytes, OpenWholeOrNotAtAll)
         EXPECT_EQ (property (processor, "browserSource"), file.getFullPathName());
         EXPECT_NEAR (value (processor, "cutoff"), 500.0f, 0.01f);
         if (c.shownName != nullptr)
+        {
             EXPECT_EQ (processor.getProgramName (0).toStdString(), c.shownName);
+        }
     }
     else
     {

@@ -251,6 +251,40 @@ const Path paths[] = {
          EXPECT_EQ (status (processor), "Invalid TAVU bank");
          return sound (processor);
      }},
+    {"letters in a state's XML",
+     [] (Processor& processor, const juce::File&)
+     {
+         // An XML name's letters are ASCII (and the Latin-1 ones of JUCE's table): U+07C9
+         // is no name character, so this is not XML, and nothing changes.
+         const auto bytes = stateBytesOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <RIZURIRE><PARAM id=\"cutoff\"" +
+                                          juce::String::charToString (0x7c9) + "value=\"1.0\" value=\"1000.0\"/></RIZURIRE>");
+         processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
+         EXPECT_EQ (value (processor, "cutoff"), 3500.0f);
+         return sound (processor);
+     }},
+    {"case of a state's root tag",
+     [] (Processor& processor, const juce::File&)
+     {
+         // Case is ignored within ASCII alone: a dotless i is no "I".
+         const auto dotlessI = juce::String::charToString (0x131);
+         const auto bytes = stateBytesOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <r" + dotlessI + "zur" + dotlessI +
+                                          "re><PARAM id=\"cutoff\" value=\"1000.0\"/></r" + dotlessI + "zur" + dotlessI + "re>");
+         processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
+         EXPECT_EQ (value (processor, "cutoff"), 3500.0f);
+         return sound (processor);
+     }},
+    {"natural order of a patch folder",
+     [] (Processor& processor, const juce::File& folder)
+     {
+         const auto dotlessI = juce::String::charToString (0x131);
+         for (const auto& name : {dotlessI + "a", juce::String ("Ib"),
+                                  juce::String (juce::CharPointer_UTF8 ("\xc3\x89"
+                                                                        "b")),
+                                  juce::String ("ea"), juce::String (juce::CharPointer_UTF8 ("x\xdf\x89")), juce::String ("x9")})
+             writePatch (folder.getChildFile (name + ".tavupatch"), patchTree ({{"time", "0.5"}}));
+         EXPECT_TRUE (processor.openTavuSource (folder));
+         return itemNames (processor).joinIntoString ("|");
+     }},
 };
 
 // What the C locale's strtod reads of the whole trimmed text, or nothing when the text is
