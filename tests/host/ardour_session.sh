@@ -8,6 +8,9 @@
 lv2_bundle="$1" vst3_bundle="$2" wav_tool="$3" headless_host="${4:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/common.sh"
+# Ardour activates the VST3 plug-in's buses while the plug-in is active, which JUCE's
+# VST3 wrapper asserts on ("the host is misbehaving") and then handles.
+expect_juce_assertions juce_VST3_Wrapper.cpp "Ardour activates buses of an active plug-in"
 
 need ardour7-lua
 scanner=/usr/lib/ardour7/ardour-vst3-scanner

@@ -8,10 +8,35 @@ private_folder "host-$(basename "$0" .sh)"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/started_processes.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/skip.sh"
 
+# A JUCE assertion that the plug-in (or a host built on JUCE) printed into an output
+# file the script kept fails the test as one printed to the script's own output does:
+# the lines are printed (CTest's FAIL_REGULAR_EXPRESSION sees them) and the test fails.
+# A script that expects some (a host that breaks a rule JUCE checks) names their source
+# files with expect_juce_assertions FILE REASON.
+expected_juce_assertions=()
+expect_juce_assertions () { expected_juce_assertions+=("JUCE Assertion failure in $1:"); }
+
+report_kept_juce_assertions ()
+{
+    local found expected
+    found="$(grep -r -a -h "JUCE Assertion failure" "$work" 2>/dev/null)"
+    for expected in "${expected_juce_assertions[@]}"; do
+        found="$(printf '%s\n' "$found" | grep -v -F "$expected")"
+    done
+    found="$(printf '%s\n' "$found" | grep . | sort | uniq -c | head -20)"
+    [ -z "$found" ] && return 0
+    echo "FAIL: JUCE assertions in output the test kept:"
+    echo "$found"
+    return 1
+}
+
 cleanup ()
 {
+    local status=$?
     stop_started_processes
+    report_kept_juce_assertions || status=1
     remove_private_folder
+    exit "$status"
 }
 trap cleanup EXIT
 

@@ -12,6 +12,9 @@ standalone="$1"
 source "$(dirname "$0")/jack_server.sh"
 enter_private_shm "$0" "$@"
 source "$(dirname "$0")/common.sh"
+# JUCE's JACK backend asserts that the server shut down with code 0; this test stops the
+# server under the running application on purpose.
+expect_juce_assertions juce_linux_JackAudio.cpp "the test stops the JACK server under the application"
 source "$(dirname "$0")/../support/private_display.sh"
 
 need jackd jack_lsp jack_wait
