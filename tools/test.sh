@@ -71,7 +71,9 @@ wants () { [[ " $steps " == *" $1 "* ]]; }
 line_tables=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 
 # has_target BUILD_DIR NAME
-has_target () { ninja -C "$1" -t targets all 2>/dev/null | grep -q "^$2:"; }
+# grep reads the whole list: with -q it would stop at the first match, and under
+# pipefail ninja's write to the closed pipe (SIGPIPE) would make the answer "no".
+has_target () { ninja -C "$1" -t targets all 2>/dev/null | grep "^$2:" >/dev/null; }
 
 # run_step NAME COMMAND...: runs a step, records it, and carries on after a failure
 # so that the summary shows every step. Inside the step errexit is off (it runs as a

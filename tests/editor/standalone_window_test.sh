@@ -40,7 +40,7 @@ for _ in $(seq 1 250); do
         cat "$work/app.log"
         exit 1
     fi
-    if xwininfo -root -tree 2> /dev/null | grep -q '"TAVU DUVE"'; then
+    if xwininfo -root -tree 2> /dev/null | grep '"TAVU DUVE"' > /dev/null; then
         mapped=1
         break
     fi

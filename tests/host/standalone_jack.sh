@@ -48,7 +48,7 @@ app=$last_pid
 shown=0
 for _ in $(seq $((bound * 10))); do
     still_running "$app" "$work/first.log" "before its window showed"
-    if xwininfo -root -tree 2>/dev/null | grep -q '"TAVU DUVE"'; then
+    if xwininfo -root -tree 2>/dev/null | grep '"TAVU DUVE"' >/dev/null; then
         shown=1
         break
     fi
